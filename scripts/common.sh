@@ -69,9 +69,13 @@ install_missing() {
 # that no build path reaches the programs. scripts/package builds with them;
 # scripts/test builds build/plain with them and PLAIN_OPTIONS, so that its
 # programs are the package's first build in the reproducibility check.
+# Clang builds the tree in about 55 % of the processor time GCC takes
+# (246 against 441 CPU-s, cold, tests and benchmarks included); the cross
+# build for Windows keeps GCC's warnings as errors on the core.
 package_options() {
   local maps="-ffile-prefix-map=$ROOT=. -ffile-prefix-map=$1=build"
   printf '%s\n' -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS=$maps" "-DCMAKE_CXX_FLAGS=$maps" "-DCMAKE_ASM_FLAGS=$maps"
 }
 PLAIN_OPTIONS=(-DRX_WERROR=ON)
