@@ -617,11 +617,22 @@ TEST_F(TermProgram, BlockedOutputNeverStallsTheWriting)
         args.push_back("--trace");
         run = Start(args, {}, wiring);
         out.CloseWrite();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LongRunMs);
+        // A program whose update failed waits for its reader before it ends:
+        // a line silent for half a minute ends the wait there, not after the
+        // whole run's limit (a stalled machine's attempt is then run again).
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::milliseconds(LongRunMs);
+        auto lastHeard = start;
+        uint64_t lastBytes = 0;
         for (;;) {
             const RadioReport r = radio->Report();
+            const auto now = std::chrono::steady_clock::now();
+            if (r.bytesReceived != lastBytes) {
+                lastBytes = r.bytesReceived;
+                lastHeard = now;
+            }
             if ((r.cpu.matchesImage && r.dsp.matchesImage && !r.inUpdateMode) || run->Wait(0) >= 0
-                || std::chrono::steady_clock::now() > until) {
+                || now > until || now - lastHeard > std::chrono::seconds(30)) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
