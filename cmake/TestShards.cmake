@@ -5,8 +5,8 @@
 # failing one is named in its shard's output, but a process is started a
 # few times a program rather than once a test. Under AddressSanitizer each
 # start costs about a third of a second of processor time, some 400 s over
-# the suite (docs/performance.md, "The CI run"); scripts/test shards its
-# sanitized suite.
+# the suite (docs/performance.md, "The CI run"), and a plain Qt test
+# program's start about a tenth; scripts/test shards both its suites.
 option(RX_TEST_SHARDS "Run each test program's tests in a few processes (shards), not a process a test" OFF)
 set(RX_DEFAULT_SHARDS 4)
 
