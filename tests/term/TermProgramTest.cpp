@@ -93,12 +93,14 @@ public:
         }
     }
 
-    // Reads until done holds; false after limitMs.
+    // Reads until done holds; false after limitMs, or at once when the
+    // writer's end has closed without it (nothing more can come, and a
+    // Poll on an ended pipe returns at once).
     bool ReadUntil(const std::function<bool()>& done, int limitMs)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (!done()) {
-            if (std::chrono::steady_clock::now() >= until) {
+            if (ended || std::chrono::steady_clock::now() >= until) {
                 return false;
             }
             Poll(20);
