@@ -94,3 +94,16 @@ foreach(entry ${RX_UNITY_ALONE})
       PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endforeach()
+
+# The program's own Qt libraries parse Qt's widget headers once each, into a
+# precompiled header of their own (their Qt modules, and so their
+# definitions, differ): a fifth of their compile time in every tree that
+# builds them, the package's included.
+if(RX_WITH_QT)
+  set(rx_qt_headers <QApplication> <QComboBox> <QMessageBox> <QObject> <QString> <QTextEdit> <QTimer> <QWidget>)
+  foreach(target rx_app rx_scenes rx_ui)
+    if(TARGET ${target})
+      target_precompile_headers(${target} PRIVATE ${rx_qt_headers})
+    endif()
+  endforeach()
+endif()

@@ -42,4 +42,10 @@ if(RX_BUILD_TESTS)
   add_subdirectory(${RX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set_directory_properties(PROPERTIES COMPILE_OPTIONS "${rx_options}")
   add_subdirectory(tests/win)
+  # GoogleTest and the test programs' own code without optimisation or debug
+  # information: the tests exercise the program's libraries, built as
+  # shipped, and the rest compiles in a fraction of the time.
+  foreach(target gtest rx77nova-wintests rx77nova-winpoke rx77nova-wingallery)
+    target_compile_options(${target} PRIVATE -O0 -g0)
+  endforeach()
 endif()
