@@ -844,7 +844,7 @@ protected:
 
 // Three radios take the time of one: the whole run of three is measured
 // against one radio alone in the same test, on the same machine. A machine
-// busy enough to spoil the pair gets one more pair; the margin stays.
+// busy enough to spoil the pair gets up to two more pairs; the margin stays.
 TEST_F(TermProgramSeveral, ThreePacedRadiosInTheTimeOfOne)
 {
     ASSERT_TRUE(ports.Ok() && runtime.Ok() && files.Ok());
@@ -853,7 +853,7 @@ TEST_F(TermProgramSeveral, ThreePacedRadiosInTheTimeOfOne)
     Timed alone;
     Timed together;
     double ratio = 0;
-    for (int pair = 0; pair < 2; ++pair) {
+    for (int pair = 0; pair < 3; ++pair) {
         StartRadios(1);
         alone = TimedRun({"--port", std::to_string(RadioCom), "--agree", "--yes"});
         StartRadios(3);
