@@ -64,7 +64,15 @@ protected:
         ClickOkOnThePortScreen();
         ASSERT_TRUE(RunUntilScene(Scene::ConfirmUpdate, 20000)) << FormatReport(radio.Report());
         Ok()->click();  // "Yes"
-        ASSERT_TRUE(RunUntilScene(Scene::WritingCpu, LongWait)) << Notices() << FormatReport(radio.Report());
+        // An outcome before the write (a stalled line's failure) comes
+        // instead of it, and ends the wait at once.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                const Scene now = form->CurrentScene();
+                return now == Scene::WritingCpu || static_cast<int>(now) >= static_cast<int>(Scene::Completed);
+            },
+            LongWait));
+        ASSERT_EQ(form->CurrentScene(), Scene::WritingCpu) << Notices() << FormatReport(radio.Report());
         EXPECT_FALSE(form->RequestEnd());
         EXPECT_EQ(EndCount(), 0);
         EXPECT_EQ(form->CurrentScene(), Scene::WritingCpu);
