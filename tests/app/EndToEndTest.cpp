@@ -26,9 +26,20 @@ class EndToEnd : public WindowsFixture {
 protected:
     // Runs the message loop until the window shows scene (or the time is up),
     // noting every scene on the way and what the title said while writing.
+    // Another outcome than the one it started in ends the wait at once:
+    // nothing comes after an outcome unless the user acts (a stalled line's
+    // failure would otherwise hold a case up for the whole time).
     bool RunUntilScene(Scene scene, int ms)
     {
-        return RunUntil([&] { return form->CurrentScene() == scene; }, ms);
+        const Scene from = form->CurrentScene();
+        const auto isOutcome = [](Scene s) { return static_cast<int>(s) >= static_cast<int>(Scene::Completed); };
+        RunUntil(
+            [&] {
+                const Scene now = form->CurrentScene();
+                return now == scene || (isOutcome(now) && now != from);
+            },
+            ms);
+        return form->CurrentScene() == scene;
     }
 
     // Runs the message loop until done (or the time is up), noting the
@@ -64,15 +75,7 @@ protected:
         ClickOkOnThePortScreen();
         ASSERT_TRUE(RunUntilScene(Scene::ConfirmUpdate, 20000)) << FormatReport(radio.Report());
         Ok()->click();  // "Yes"
-        // An outcome before the write (a stalled line's failure) comes
-        // instead of it, and ends the wait at once.
-        ASSERT_TRUE(RunUntil(
-            [&] {
-                const Scene now = form->CurrentScene();
-                return now == Scene::WritingCpu || static_cast<int>(now) >= static_cast<int>(Scene::Completed);
-            },
-            LongWait));
-        ASSERT_EQ(form->CurrentScene(), Scene::WritingCpu) << Notices() << FormatReport(radio.Report());
+        ASSERT_TRUE(RunUntilScene(Scene::WritingCpu, LongWait)) << Notices() << FormatReport(radio.Report());
         EXPECT_FALSE(form->RequestEnd());
         EXPECT_EQ(EndCount(), 0);
         EXPECT_EQ(form->CurrentScene(), Scene::WritingCpu);

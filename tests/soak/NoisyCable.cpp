@@ -44,6 +44,8 @@ NoisyCable::~NoisyCable()
 
 bool NoisyCable::Start(const std::string& radioDevice)
 {
+    stopping = false;  // a cable stopped may be started again
+    noiseBytes = 0;
     char name[128] = {};
     if (openpty(&programMaster, &programSlave, name, nullptr, nullptr) != 0) {
         return false;

@@ -195,42 +195,46 @@ TEST_P(SoakTalkingRadio, NoiseWhileRestingLeavesTheNextRunWhole)
     options.cpu = CpuFirmware::Same;
     options.dsp = DspFirmware::Older;
     options.faults = c.faults;
-    StartRadio(options);
-    ASSERT_TRUE(cable.Start(PtyRadio().DevicePath()));
-    // COM5 leads to the cable now, the cable to the radio.
-    const std::string com = PortDir() + "/com" + std::to_string(RadioCom);
-    ASSERT_EQ(unlink(com.c_str()), 0);
-    ASSERT_EQ(symlink(cable.ProgramDevice().c_str(), com.c_str()), 0);
-    MakeSequencer();
+    // A run a stalled machine spoiled says nothing of the sequencer: the
+    // case again on a fresh radio, cable and sequencer (LineAttempts.h).
+    AttemptOnFreshRadios(options, [&] {
+        cable.Stop();
+        ASSERT_TRUE(cable.Start(PtyRadio().DevicePath()));
+        // COM5 leads to the cable now, the cable to the radio.
+        const std::string com = PortDir() + "/com" + std::to_string(RadioCom);
+        ASSERT_EQ(unlink(com.c_str()), 0);
+        ASSERT_EQ(symlink(cable.ProgramDevice().c_str(), com.c_str()), 0);
+        MakeSequencer();
 
-    RunFirstHalf();
-    ASSERT_EQ(seq->GetState(), Confirm);
-    if (c.restsIn == Standby) {
-        seq->StartUpdate();
-        ASSERT_TRUE(driver->RunUntilResting(60000));
-        ASSERT_NE(driver->Events().back(), EvCompleted);
-        PtyRadio().PowerCycle();
-    }
-    ASSERT_EQ(seq->GetState(), c.restsIn);
-    driver->Tick();  // the resting state's own work closes the port
+        RunFirstHalf();
+        ASSERT_EQ(seq->GetState(), Confirm);
+        if (c.restsIn == Standby) {
+            seq->StartUpdate();
+            ASSERT_TRUE(driver->RunUntilResting(60000));
+            ASSERT_NE(driver->Events().back(), EvCompleted);
+            PtyRadio().PowerCycle();
+        }
+        ASSERT_EQ(seq->GetState(), c.restsIn);
+        driver->Tick();  // the resting state's own work closes the port
 
-    const int fdsBefore = OpenDescriptors();
-    const long residentBefore = ResidentBytes();
-    cable.SetNoise(true);
-    driver->RunUntil([] { return false; }, 3000);  // the window keeps ticking
-    cable.SetNoise(false);
-    EXPECT_GT(cable.NoiseBytes(), 0u);
-    EXPECT_EQ(seq->GetState(), c.restsIn);
-    EXPECT_EQ(OpenDescriptors(), fdsBefore);
-    if (ResidentMemoryMeaningful) {
-        EXPECT_LE(ResidentBytes() - residentBefore, MiB);
-    }
+        const int fdsBefore = OpenDescriptors();
+        const long residentBefore = ResidentBytes();
+        cable.SetNoise(true);
+        driver->RunUntil([] { return false; }, 3000);  // the window keeps ticking
+        cable.SetNoise(false);
+        EXPECT_GT(cable.NoiseBytes(), 0u);
+        EXPECT_EQ(seq->GetState(), c.restsIn);
+        EXPECT_EQ(OpenDescriptors(), fdsBefore);
+        if (ResidentMemoryMeaningful) {
+            EXPECT_LE(ResidentBytes() - residentBefore, MiB);
+        }
 
-    driver->ClearRecords();
-    RunToCompletion();
-    ASSERT_FALSE(driver->Events().empty());
-    EXPECT_EQ(driver->Events().back(), EvCompleted) << testing::PrintToString(driver->Events());
-    ExpectFlashesEqualImages();
+        driver->ClearRecords();
+        RunToCompletion();
+        ASSERT_FALSE(driver->Events().empty());
+        EXPECT_EQ(driver->Events().back(), EvCompleted) << testing::PrintToString(driver->Events());
+        ExpectFlashesEqualImages();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -242,11 +242,15 @@ public:
     // The exit status; -1 when the program has not ended within limitMs.
     int Wait(int limitMs)
     {
+        // Looks at least once, so that Wait(0) tells whether it has ended.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (status < 0 && std::chrono::steady_clock::now() < until) {
+        while (status < 0) {
             int raw = 0;
             if (waitpid(pid, &raw, WNOHANG) == pid) {
                 status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -254,13 +258,17 @@ public:
         return status;
     }
 
-    // Waits until the output holds text; false after limitMs.
-    bool WaitForOutput(const std::string& text, int limitMs) const
+    // Waits until the output holds text; false after limitMs, or as soon as
+    // the program has ended without it (a stalled line's failed attempt).
+    bool WaitForOutput(const std::string& text, int limitMs)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (std::chrono::steady_clock::now() < until) {
             if (Out().find(text) != std::string::npos) {
                 return true;
+            }
+            if (Wait(0) >= 0) {
+                return Out().find(text) != std::string::npos;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
