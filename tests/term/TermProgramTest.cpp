@@ -827,6 +827,12 @@ protected:
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
         timed.output = run->Out() + run->Err();
         for (const auto& radio : radios) {
+            // A radio's thread takes the program's exit command a moment
+            // after the program has ended: waited for after a whole run.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (timed.status == 0 && radio->Report().inUpdateMode && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             const RadioReport r = radio->Report();
             timed.flashesEqual = timed.flashesEqual && r.cpu.matchesImage && r.dsp.matchesImage && !r.inUpdateMode;
             timed.heldBack += r.requestsHeldBack;
