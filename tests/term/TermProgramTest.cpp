@@ -298,10 +298,11 @@ protected:
 
     // The radio has left its update mode. The program may end before the
     // radio's thread has read the last command from the line: waited for.
-    bool RadioLeftUpdateMode(int limitMs) const
+    bool RadioLeftUpdateMode(int limitMs) const { return LeftUpdateMode(*radio, limitMs); }
+    static bool LeftUpdateMode(const EmulatedRadio& which, int limitMs)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (radio->Report().inUpdateMode) {
+        while (which.Report().inUpdateMode) {
             if (std::chrono::steady_clock::now() > until) {
                 return false;
             }
@@ -827,11 +828,9 @@ protected:
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
         timed.output = run->Out() + run->Err();
         for (const auto& radio : radios) {
-            // A radio's thread takes the program's exit command a moment
-            // after the program has ended: waited for after a whole run.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (timed.status == 0 && radio->Report().inUpdateMode && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // After a whole run, as RadioLeftUpdateMode says.
+            if (timed.status == 0) {
+                LeftUpdateMode(*radio, 10000);
             }
             const RadioReport r = radio->Report();
             timed.flashesEqual = timed.flashesEqual && r.cpu.matchesImage && r.dsp.matchesImage && !r.inUpdateMode;
