@@ -56,8 +56,24 @@ uint16_t RadioFlash::Sum(uint32_t from, uint32_t to) const
 
 int64_t RadioFlash::FirstDifference(const std::vector<uint8_t>& other) const
 {
-    const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), other.begin(), other.end());
-    if (mismatch.first == bytes.end() && mismatch.second == other.end())
+    // Compared a block at a time with memcmp, and byte by byte only inside
+    // the block that differs: tests ask for a report every few tens of
+    // milliseconds while the radio serves, under the radio's lock, and a
+    // byte-by-byte walk of a whole matching flash in a sanitized debug build
+    // held that lock long enough to delay the radio's answers past the
+    // program's resend time.
+    constexpr size_t block = 4096;
+    const size_t common = std::min(bytes.size(), other.size());
+    for (size_t at = 0; at < common; at += block) {
+        const size_t n = std::min(block, common - at);
+        if (std::memcmp(bytes.data() + at, other.data() + at, n) != 0) {
+            size_t i = at;
+            while (bytes[i] == other[i])
+                ++i;
+            return int64_t{first} + static_cast<int64_t>(i);
+        }
+    }
+    if (bytes.size() == other.size())
         return -1;
-    return int64_t{first} + (mismatch.first - bytes.begin());
+    return int64_t{first} + static_cast<int64_t>(common);
 }
