@@ -327,9 +327,18 @@ protected:
     std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& args, std::vector<std::string> env = {},
                                       Wiring wiring = {})
     {
+        return StartIn(runtime, files, args, std::move(env), wiring);
+    }
+
+    // A run with a runtime folder (its single-instance lock) and output
+    // folder of its own: another copy can run beside it.
+    std::unique_ptr<ProgramRun> StartIn(const TempDir& runtimeDir, const TempDir& filesDir,
+                                        const std::vector<std::string>& args, std::vector<std::string> env = {},
+                                        Wiring wiring = {})
+    {
         env.push_back("RX77NOVA_PORT_DIR=" + ports.Path());
-        env.push_back("XDG_RUNTIME_DIR=" + runtime.Path());
-        return std::make_unique<ProgramRun>(args, env, files.Path(), wiring);
+        env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.Path());
+        return std::make_unique<ProgramRun>(args, env, filesDir.Path(), wiring);
     }
 
     std::vector<std::string> GivenArgs() const
@@ -808,8 +817,12 @@ protected:
         }
     }
 
-    // One run of the program over the radios started, timed.
+    // One run of the program over some of the radios started, timed from
+    // its start to its end.
     struct Timed {
+        std::unique_ptr<ProgramRun> run;
+        std::vector<EmulatedRadio*> over;
+        std::chrono::steady_clock::time_point began;
         int status = -1;
         int64_t ms = 0;
         bool flashesEqual = true;  // every radio's, and every radio out of update mode
@@ -817,17 +830,59 @@ protected:
         std::string output;
     };
 
-    Timed TimedRun(const std::vector<std::string>& args)
+    // Radio `from` and the count after it, as one --port list.
+    static std::string PortList(size_t from, size_t count)
     {
-        Timed timed;
-        const auto began = std::chrono::steady_clock::now();
-        run = Start(args);
-        run->CloseInput();
-        timed.status = run->Wait(PacedRunMs);
-        timed.ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
-        timed.output = run->Out() + run->Err();
-        for (const auto& radio : radios) {
+        std::string list;
+        for (size_t i = from; i < from + count; ++i) {
+            list += (list.empty() ? "" : ",") + std::to_string(RadioCom + static_cast<int>(i));
+        }
+        return list;
+    }
+
+    // Runs the program over radios[0] alone and, at the same time, a second
+    // copy over radios[1...] together: both meet the same load, which a
+    // busy machine changes from one minute to the next.
+    void TimedSideBySide(Timed& alone, Timed& together)
+    {
+        alone = Timed {};
+        together = Timed {};
+        alone.over = {radios[0].get()};
+        for (size_t i = 1; i < radios.size(); ++i) {
+            together.over.push_back(radios[i].get());
+        }
+        alone.began = std::chrono::steady_clock::now();
+        alone.run = StartIn(aloneRuntime, aloneFiles, {"--port", PortList(0, 1), "--agree", "--yes"});
+        together.began = std::chrono::steady_clock::now();
+        together.run = Start({"--port", PortList(1, together.over.size()), "--agree", "--yes"});
+        alone.run->CloseInput();
+        together.run->CloseInput();
+        const auto until = alone.began + std::chrono::milliseconds(PacedRunMs);
+        while (alone.status < 0 || together.status < 0) {
+            const auto now = std::chrono::steady_clock::now();
+            for (Timed* timed : {&alone, &together}) {
+                if (timed->status >= 0) {
+                    continue;
+                }
+                timed->status = timed->run->Wait(0);
+                if (timed->status >= 0) {
+                    timed->ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - timed->began).count();
+                }
+            }
+            if (now > until) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (Timed* timed : {&alone, &together}) {
+            Collect(*timed);
+        }
+    }
+
+    static void Collect(Timed& timed)
+    {
+        timed.output = timed.run->Out() + timed.run->Err();
+        for (EmulatedRadio* radio : timed.over) {
             // After a whole run, as RadioLeftUpdateMode says.
             if (timed.status == 0) {
                 LeftUpdateMode(*radio, 10000);
@@ -839,8 +894,7 @@ protected:
                 timed.output += FormatReport(r);
             }
         }
-        run.reset();
-        return timed;
+        timed.run.reset();
     }
 
     void TearDown() override
@@ -852,25 +906,27 @@ protected:
         TermProgram::TearDown();
     }
 
+    TempDir aloneRuntime;
+    TempDir aloneFiles;
     std::vector<std::unique_ptr<EmulatedRadio>> radios;
 };
 
-// Three radios take the time of one: the whole run of three is measured
-// against one radio alone in the same test, on the same machine. A machine
-// busy enough to spoil the pair gets up to two more pairs; the margin stays.
+// Three radios take the time of one: a copy of the program over three
+// radios is timed against a copy over one radio that runs beside it, on the
+// same machine at the same time. A machine busy enough to spoil the pair
+// gets up to two more pairs; the margin stays.
 TEST_F(TermProgramSeveral, ThreePacedRadiosInTheTimeOfOne)
 {
-    ASSERT_TRUE(ports.Ok() && runtime.Ok() && files.Ok());
-    const std::string three = std::to_string(RadioCom) + "," + std::to_string(RadioCom + 1) + ","
-        + std::to_string(RadioCom + 2);
+    ASSERT_TRUE(ports.Ok() && runtime.Ok() && files.Ok() && aloneRuntime.Ok() && aloneFiles.Ok());
     Timed alone;
     Timed together;
     double ratio = 0;
     for (int pair = 0; pair < 3; ++pair) {
-        StartRadios(1);
-        alone = TimedRun({"--port", std::to_string(RadioCom), "--agree", "--yes"});
-        StartRadios(3);
-        together = TimedRun({"--port", three, "--agree", "--yes"});
+        StartRadios(4);
+        if (HasFatalFailure()) {
+            return;
+        }
+        TimedSideBySide(alone, together);
         ratio = static_cast<double>(together.ms) / static_cast<double>(std::max<int64_t>(alone.ms, 1));
         std::printf("one radio %.2f s, three radios %.2f s, ratio %.3f\n", alone.ms / 1000.0, together.ms / 1000.0,
                     ratio);
