@@ -928,8 +928,10 @@ TEST_F(TermProgramSeveral, ThreePacedRadiosInTheTimeOfOne)
         }
         TimedSideBySide(alone, together);
         ratio = static_cast<double>(together.ms) / static_cast<double>(std::max<int64_t>(alone.ms, 1));
-        std::printf("one radio %.2f s, three radios %.2f s, ratio %.3f\n", alone.ms / 1000.0, together.ms / 1000.0,
-                    ratio);
+        std::printf("one radio %.2f s (exit status %d, %d requests held back), three radios %.2f s (exit status %d, "
+                    "%d held back), ratio %.3f\n",
+                    alone.ms / 1000.0, alone.status, alone.heldBack, together.ms / 1000.0, together.status,
+                    together.heldBack, ratio);
         const bool completed = alone.status == 0 && together.status == 0;
         // A pair a stalled machine spoiled (its piled-up requests failed a
         // radio) or slowed says nothing of the program: one more pair.
