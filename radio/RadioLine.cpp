@@ -7,6 +7,12 @@ namespace {
 // two heard closer together than this were held back by the computer on
 // the way and arrive as a pile, each to be answered.
 constexpr RadioLine::Clock::duration heldBackGap = std::chrono::milliseconds(50);
+// The program repeats a request only when no answer came in 100 ms. One
+// heard again this soon after its answer had gone out whole means that the
+// answer was held back on its way to the program, which then gets both
+// answers together. (The program's next identity after a finished exchange
+// comes more than a second later.)
+constexpr RadioLine::Clock::duration answerHeldBackGap = std::chrono::milliseconds(500);
 
 // 38,400 bit/s with a start and a stop bit: ten bits a byte.
 constexpr RadioLine::Clock::duration pacedByteTime = std::chrono::nanoseconds(260417);
@@ -67,10 +73,15 @@ bool RadioLine::Take(const uint8_t* bytes, size_t count, Clock::time_point now, 
 void RadioLine::NoteRequest(int request, Clock::time_point now)
 {
     const auto last = lastHeard.find(request);
-    if (last != lastHeard.end() && now - last->second < heldBackGap) {
-        ++requestsHeldBack;
+    if (last != lastHeard.end()) {
+        const auto gap = now - last->second.at;
+        const bool piledUp = gap < heldBackGap;
+        const bool answerHeldBack = gap < answerHeldBackGap && bytesSent > last->second.sentBefore && sendQueue.Empty();
+        if (piledUp || answerHeldBack) {
+            ++requestsHeldBack;
+        }
     }
-    lastHeard[request] = now;
+    lastHeard[request] = Heard {now, bytesSent};
 }
 
 void RadioLine::Sent(size_t count)

@@ -66,8 +66,13 @@ private:
     bool hungUp = false;
     bool lineWarned = false;
     std::vector<Emission> answers;
-    // When each kind of request was last heard, and how often one came
-    // again sooner than the program ever repeats it.
-    std::map<int, Clock::time_point> lastHeard;
+    // When each kind of request was last heard and how much had been sent
+    // by then, and how often one came again sooner than the program ever
+    // repeats it, or again although its answer had gone out whole.
+    struct Heard {
+        Clock::time_point at;
+        uint64_t sentBefore = 0;
+    };
+    std::map<int, Heard> lastHeard;
     int requestsHeldBack = 0;
 };

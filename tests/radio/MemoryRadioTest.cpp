@@ -192,13 +192,17 @@ TEST_F(MemoryCableTest, BootHandshakeAsOverTheTerminal)
 
 // The program repeats a request only after 100 ms without an answer. Two of
 // one kind heard closer together were held back on the way (a stalled
-// machine): the radio says so, and tests can tell that from a fault of the
-// program. Different requests in quick succession are ordinary.
+// machine), and so was an answer when its request comes again soon after
+// the answer went out whole: the radio says so, and tests can tell that
+// from a fault of the program. Different requests in quick succession, a
+// repeat while the answer is still on its way, and the next exchange a
+// second later are ordinary.
 struct PileCase {
     const char* name;
     std::vector<uint8_t> codes;  // requests, in order
     int gapMs;                   // between them
     int heldBack;
+    int lateMs = 0;              // every identity answer this late; 0: on time
 };
 
 void PrintTo(const PileCase& c, std::ostream* os) { *os << c.name; }
@@ -207,7 +211,11 @@ class RequestPiles : public MemoryCableTest, public testing::WithParamInterface<
 
 TEST_P(RequestPiles, RepeatsCloserThanTheProgramSendsThemAreCounted)
 {
-    Connect({});
+    RadioOptions options;
+    if (GetParam().lateMs > 0) {
+        options.faults.push_back(Fault {"ident", FaultKind::Late, GetParam().lateMs, true});
+    }
+    Connect(options);
     for (size_t i = 0; i < GetParam().codes.size(); ++i) {
         if (i > 0) {
             clock.Advance(static_cast<uint32_t>(GetParam().gapMs));
@@ -223,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PileCase{"two_identities_at_once", {0x82, 0x82}, 0, 1},
                     PileCase{"four_identities_at_once", {0x82, 0x82, 0x82, 0x82}, 0, 3},
                     PileCase{"identities_49ms_apart", {0x82, 0x82}, 49, 1},
-                    PileCase{"identities_a_resend_apart", {0x82, 0x82, 0x82}, 100, 0},
+                    PileCase{"identities_a_resend_apart_answered_late", {0x82, 0x82, 0x82}, 100, 0, 300},
+                    PileCase{"identity_again_after_its_answer_went_out", {0x82, 0x82, 0x82}, 100, 2},
+                    PileCase{"identities_a_second_apart", {0x82, 0x82}, 1000, 0},
                     PileCase{"identity_then_boot_at_once", {0x82, 0x80}, 0, 0},
                     PileCase{"boot_requests_at_once", {0x80, 0x80}, 0, 1}),
     [](const testing::TestParamInfo<PileCase>& info) { return std::string(info.param.name); });
