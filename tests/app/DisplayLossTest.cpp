@@ -131,6 +131,9 @@ constexpr int SettleMs = 2000;
 // The main processor takes some thousands of blocks: this is early in it.
 constexpr int BlocksBeforeTheLoss = 100;
 constexpr int StartAttempts = 3;
+// Longer than any quiet spell of a writing program's line (its longest
+// prescribed wait is two seconds), on a loaded machine.
+constexpr int QuietMs = 15000;
 
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
@@ -396,11 +399,37 @@ protected:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs));
         PressFirstButton(main);  // Yes
-        if (!WaitFor([&] { return radio->Report().blocksWritten >= BlocksBeforeTheLoss; }, WriteWaitMs)) {
+        if (!WaitForBlocksWhileTheRadioHears(BlocksBeforeTheLoss, WriteWaitMs)) {
             why = "the writing did not start\n" + FormatReport(radio->Report());
             return false;
         }
         return true;
+    }
+
+    // Waits until the radio has had `blocks` blocks written; false after ms,
+    // or as soon as the line has been quiet for QuietMs: a program whose
+    // identification a loaded machine spoiled shows its No Answer scene and
+    // waits for the user, and the next attempt need not wait the whole ms.
+    bool WaitForBlocksWhileTheRadioHears(int blocks, int ms) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto lastHeard = start;
+        uint64_t lastBytes = 0;
+        for (;;) {
+            const RadioReport r = radio->Report();
+            const auto now = std::chrono::steady_clock::now();
+            if (r.blocksWritten >= blocks) {
+                return true;
+            }
+            if (r.bytesReceived != lastBytes) {
+                lastBytes = r.bytesReceived;
+                lastHeard = now;
+            }
+            if (now - start > std::chrono::milliseconds(ms) || now - lastHeard > std::chrono::milliseconds(QuietMs)) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     // The program started and driven until it writes. A machine loaded far
