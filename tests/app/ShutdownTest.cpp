@@ -39,6 +39,9 @@ TEST_F(Shutdown, TicksRunInsideAnOpenMessageBox)
     Create(true);
     OpenMain();
     PortBox()->setEditText(QStringLiteral("0"));
+    // OK does nothing until the worker's ticks have brought the sequencer to
+    // rest, which on a loaded machine comes after the window is up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sequencer().CanStart(); }, 10000));
     form->SetMessageDisplay(ShowMessageBox);  // the real box this time
     // Inside the box's own loop: OK is switched off by hand; a tick turns it
     // on again (the sequencer can start), and then the box is closed.
