@@ -296,8 +296,8 @@ protected:
     }
 
     // Runs body against a radio with these options; again with a fresh
-    // radio, program and X server when a stalled machine held the line's
-    // bytes back and so spoiled the attempt (LineAttempts.h).
+    // radio, program and X server only when the machine stalled during a
+    // failed attempt (LineAttempts.h).
     void WithRadio(const RadioOptions& options, const std::function<void()>& body)
     {
         const auto fresh = [&] {
@@ -309,7 +309,7 @@ protected:
             StartRadio(options);
         };
         StartRadio(options);
-        AttemptUntilTheLineKeepsUp(body, [&] { return radio ? radio->Report().requestsHeldBack : 0; }, fresh);
+        AttemptUntilTheMachineKeepsUp(body, fresh);
     }
 
     void StartRadio(RadioOptions options)

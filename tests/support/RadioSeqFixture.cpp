@@ -113,7 +113,7 @@ void RadioSeqFixture::AttemptOnFreshRadios(const RadioOptions& options, const st
         MakeSequencer();
     };
     fresh();
-    AttemptUntilTheLineKeepsUp(attempt, [&] { return Report().requestsHeldBack; }, fresh);
+    AttemptUntilTheMachineKeepsUp(attempt, fresh);
 }
 
 bool RadioSeqFixture::Saw(SeqEvent event) const

@@ -321,7 +321,7 @@ protected:
             StartRadio(options);
         };
         fresh();
-        AttemptUntilTheLineKeepsUp(body, [&] { return radio ? radio->Report().requestsHeldBack : 0; }, fresh);
+        AttemptUntilTheMachineKeepsUp(body, fresh);
     }
 
     std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& args, std::vector<std::string> env = {},
