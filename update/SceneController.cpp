@@ -76,18 +76,23 @@ Reaction SceneController::Key(SceneKey key, FocusAt focus, const std::string& po
         // The card's "No" is its cancel button; the main window has none.
         return scene == Scene::Opening ? Press(SceneControl::Button2) : Reaction {};
     }
+    return Press(EnterPresses(focus), portText);
+}
+
+SceneControl SceneController::EnterPresses(FocusAt focus) const
+{
     switch (focus) {
     case FocusAt::Button1:
-        return Press(SceneControl::Button1, portText);
+        return SceneControl::Button1;
     case FocusAt::Button2:
-        return Press(SceneControl::Button2, portText);
+        return SceneControl::Button2;
     case FocusAt::PortBox:
     case FocusAt::None:
         break;
     }
     // Enter away from the buttons presses the window's default button: the
     // main window's OK; the card has none.
-    return Press(MakeSceneView(scene).enterDefault, portText);
+    return MakeSceneView(scene).enterDefault;
 }
 
 Reaction SceneController::PressOk(const std::string& portText)
