@@ -22,20 +22,38 @@ TermHost::Wake ConsoleHost::RestAfterTick(const Rest& rest)
     return Watch(rest.wantInput, rest.ms);
 }
 
+namespace {
+
+// "standard error, /mnt/full/trace.txt: No space left on device"; the file
+// behind the descriptor where the system names it.
+std::string Problem(const char* stream, int fd, const OutputWriter& writer)
+{
+    const std::string path = ConsoleHost::DescriptorPath(fd);
+    return std::string(stream) + (path.empty() ? "" : ", " + path) + ": " + writer.ErrorText();
+}
+
+} // namespace
+
 std::string ConsoleHost::OutputProblem() const
 {
     if (outWriter.Failed()) {
-        return "standard output: " + outWriter.ErrorText();
+        return Problem("standard output", 1, outWriter);
     }
     if (errWriter.Failed()) {
-        return "standard error: " + errWriter.ErrorText();
+        return Problem("standard error", 2, errWriter);
     }
     return {};
 }
 
+bool ConsoleHost::ErrorLineOnOutput() const
+{
+    return errWriter.Failed() && !outWriter.Failed();
+}
+
 void ConsoleHost::ErrorLine(const std::string& text)
 {
-    errStream << text << '\n' << std::flush;
+    std::ostream& to = ErrorLineOnOutput() ? outStream : errStream;
+    to << text << '\n' << std::flush;
 }
 
 bool ConsoleHost::LineReady() const

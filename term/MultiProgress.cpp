@@ -72,3 +72,16 @@ void MultiProgress::Interrupt()
     drawnRows = 0;
     changed = true;
 }
+
+void MultiProgress::Skip(int64_t ms)
+{
+    if (ms <= 0) {
+        return;
+    }
+    for (Row& row : rows) {
+        row.startMs += ms;
+        if (row.log) {
+            row.log->Skip(ms);
+        }
+    }
+}

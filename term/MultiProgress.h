@@ -28,6 +28,8 @@ public:
     // Leaves the block for lines of another kind; it is drawn again below
     // them at the next Draw.
     void Interrupt();
+    // The program stood still for ms: left out of every bar's time left.
+    void Skip(int64_t ms);
 
     static constexpr int64_t RedrawMs = 100;
 
