@@ -357,6 +357,104 @@ TEST_F(MultiRun, ProbedPortWithoutARadioIsLeftAlone)
     EXPECT_NE(Row(3).find("left alone"), std::string::npos) << out.str();
 }
 
+// --all: each port's outcome as the one-radio form would give it. A port
+// where nothing answered (or that cannot be opened) is not a radio and is
+// left alone; a radio that answered and refused is an outcome of its own;
+// the advice of a failure comes once under the table, with its ports.
+struct ProbeCase {
+    const char* name;
+    std::vector<std::pair<int, RadioOptions>> radios;
+    int status;
+    std::vector<std::string> once;  // each exactly once in the output
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+RadioOptions Refusing()
+{
+    RadioOptions options;
+    options.variantMark = 'J';
+    return options;
+}
+
+RadioOptions Silent()
+{
+    RadioOptions options;
+    options.faults.push_back(Fault {"ident", FaultKind::Silent, 0, true});
+    return options;
+}
+
+RadioOptions Same()
+{
+    RadioOptions options;
+    options.cpu = CpuFirmware::Same;
+    options.dsp = DspFirmware::Same;
+    return options;
+}
+
+RadioOptions CutAt(const char* point)
+{
+    RadioOptions options;
+    options.faults.push_back(Fault {point, FaultKind::HangUp, 0, false});
+    return options;
+}
+
+constexpr const char* BatteryAdvice = "Detach the battery pack, then reattach it and try again to update.";
+
+class MultiProbe : public MultiRun, public testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(MultiProbe, EveryPortHasItsOutcome)
+{
+    const ProbeCase& c = GetParam();
+    StartRadios(std::map<int, RadioOptions>(c.radios.begin(), c.radios.end()));
+    settings.probing = true;
+    EXPECT_EQ(RunAll(), c.status) << out.str();
+    const std::string text = out.str();
+    for (const std::string& part : c.once) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << "\"" << part << "\"\n" << text;
+    }
+    for (const auto& [port, options] : c.radios) {
+        EXPECT_NE(Row(port), "") << "COM" << port << " has a row\n" << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Multi, MultiProbe,
+    testing::Values(
+        ProbeCase {"refused_beside_an_update",
+                   {{3, Refusing()}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CannotUpdate),
+                   {"COM3: CPU / DSP 1.05-110 / D1020034: The connected RX-77 cannot update.\n",
+                    "  The connected RX-77 cannot update.\n", "Writing 1 radio at once"}},
+        ProbeCase {"refused_same_and_old",
+                   {{3, Refusing()}, {4, Same()}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CannotUpdate),
+                   {"This update is not needed. Left alone.\n", "  The connected RX-77 cannot update.\n"}},
+        ProbeCase {"failed_mid_write",
+                   {{3, CutAt("cpu.block 50")}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CpuUpdateFailed),
+                   {"  Firmware of CPU updating failed.\n", std::string("\nCOM3: ") + BatteryAdvice + "\n"}},
+        ProbeCase {"two_failed_one_advice",
+                   {{3, CutAt("cpu.block 50")}, {4, CutAt("dsp.block 50")}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::DspUpdateFailed),
+                   {"  Firmware of CPU updating failed.\n", "  Firmware of DSP updating failed.\n",
+                    std::string("\nCOM3, COM4: ") + BatteryAdvice + "\n", BatteryAdvice}},
+        ProbeCase {"nothing_answered",
+                   {{3, Silent()}, {5, Silent()}},
+                   static_cast<int>(Scene::NoAnswer),
+                   {"COM3: no radio in update mode answered; left alone.\n",
+                    "COM5: no radio in update mode answered; left alone.\n"}},
+        ProbeCase {"all_left_alone",
+                   {{3, Same()}, {5, Silent()}},
+                   0,
+                   {"COM3: CPU / DSP ", "  This update is not needed.\n", "COM5: no radio in update mode answered; left alone.\n",
+                    "  No radio in update mode answered; left alone.\n"}}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
 // Into a log: a line a radio at each ten percent, with its port in front;
 // the trace's every line starts with its port.
 TEST_F(MultiRun, LogLinesAndTraceCarryThePort)
