@@ -25,6 +25,7 @@ ConsoleHost::ConsoleHost()
 
 ConsoleHost::~ConsoleHost()
 {
+    HoldStops(false);
     if (wakeHandle >= 0) {
         close(static_cast<int>(wakeHandle));
     }
@@ -137,6 +138,11 @@ bool ConsoleHost::FinishOutput()
         }
         return false;
     };
+    // What the output takes now still goes out under the writing's hold;
+    // a wait for the rest is no longer the writing's.
+    outWriter.Pump();
+    errWriter.Pump();
+    HoldStops(false);
     const bool outDone = outWriter.Finish(-1, signalCame);
     const bool errDone = errWriter.Finish(-1, signalCame);
     return outDone && errDone && !outWriter.Failed() && !errWriter.Failed();

@@ -91,7 +91,6 @@ int MultiSession::Run()
         return endRequested ? ExitStatus::Signalled : ExitStatus::Declined;
     }
     Write();
-    host.HoldStops(false);
     Table();
     return Status();
 }
@@ -261,6 +260,9 @@ void MultiSession::Write()
             slot->StopTrying(host.NowMs());
         }
     }
+    // The outcomes and the table are part of the writing: shown under its
+    // hold, which the host lets go once the output is written out.
+    host.HoldStops(true);
     progress.Draw(host.NowMs(), true);
     if (writingNow && hooks.writingChanged) {
         writingNow = false;

@@ -46,9 +46,11 @@ public:
     // The terminal's width in columns, asked at each redraw of a progress
     // bar; 0 when not known.
     virtual int Columns() const { return 0; }
-    // While held (a processor is written), a job-control stop comes as a
-    // Wake instead of stopping the program, and output to a terminal never
-    // stops it (`stty tostop`); released, they have their usual meaning.
+    // While held (a processor is written, and its outcome shown), a
+    // job-control stop comes as a Wake instead of stopping the program, and
+    // output to a terminal never stops it (`stty tostop`); released, they
+    // have their usual meaning. The host lets go by itself once the
+    // program's last output is written out.
     virtual void HoldStops(bool held) { (void)held; }
     // Whether ErrorLine goes to standard output, because standard error
     // failed while standard output still works.

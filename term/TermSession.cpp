@@ -69,7 +69,6 @@ int TermSession::Run()
         }
     }
     progress.End();
-    host.HoldStops(false);
     if (writing && hooks.writingChanged) {
         hooks.writingChanged(false);
     }
@@ -107,9 +106,11 @@ TermHost::Wake TermSession::Tick()
     return host.RestAfterTick(rest);
 }
 
+// The outcome of a writing is part of it: its line is shown under the same
+// hold (the host lets go once the output is written out).
 bool TermSession::Unstoppable() const
 {
-    return !CanClose(scene) || seq.IsInProgress();
+    return !CanClose(scene) || seq.IsInProgress() || (wrote && ExitStatusOfScene(scene) >= 0);
 }
 
 // A stop held back is refused in one line and forgotten. After a stop that
@@ -139,6 +140,7 @@ void TermSession::TraceState()
 void TermSession::FollowWriting()
 {
     if (scene == Scene::WritingCpu || scene == Scene::WritingDsp) {
+        wrote = true;
         progress.Show(seq.GetProgress(), host.NowMs());
     }
     if (seq.IsInProgress() != writing) {
@@ -281,7 +283,7 @@ void TermSession::Begin()
 // radio is sent the exit command first, as No does.
 bool TermSession::SignalEnds(int)
 {
-    if (Unstoppable() || ExitStatusOfScene(scene) >= 0) {
+    if (!CanClose(scene) || seq.IsInProgress() || ExitStatusOfScene(scene) >= 0) {
         if (ExitStatusOfScene(scene) < 0) {
             progress.Interrupt();
             PrintLine(RefusedText);
@@ -307,7 +309,7 @@ bool TermSession::SignalEnds(int)
 bool TermSession::OutputEnds()
 {
     const std::string problem = host.OutputProblem();
-    if (problem.empty() || Unstoppable() || ExitStatusOfScene(scene) >= 0) {
+    if (problem.empty() || !CanClose(scene) || seq.IsInProgress() || ExitStatusOfScene(scene) >= 0) {
         return false;
     }
     progress.End();

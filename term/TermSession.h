@@ -69,7 +69,7 @@ private:
     void TraceState();
     bool SignalEnds(int signal);
     void TakeStop(const TermHost::Wake& wake);
-    // While a processor is written: requests to end and stops are refused.
+    // While a processor is written, and its outcome shown: stops are refused.
     bool Unstoppable() const;
     bool OutputEnds();
     void EndAtOutcome(int ending);
@@ -92,4 +92,5 @@ private:
     bool endRequested = false;  // a request to end came while a processor was written
     SeqState traced;  // the state the trace last gave
     int64_t awakeMs = 0;  // when the last rest ended
+    bool wrote = false;   // a processor's writing was shown
 };

@@ -539,22 +539,26 @@ INSTANTIATE_TEST_SUITE_P(Term, TermStopRefused, testing::Values(Scene::WritingCp
                              return info.param == Scene::WritingCpu ? std::string("cpu") : std::string("dsp");
                          });
 
-// The stops are held back exactly while a processor is written: at the
-// questions and after the outcome they keep their usual meaning.
+// The stops are held back exactly while a processor is written and its
+// outcome shown: at the questions they keep their usual meaning.
 TEST_F(TermRun, StopsHeldExactlyWhileWriting)
 {
     StartRadio(RadioOptions {});
     host->lines = {"y", "y"};
     std::vector<bool> writing;
-    hooks.eachTick = [this, &writing] {
+    bool began = false;
+    hooks.eachTick = [this, &writing, &began] {
         const Scene scene = session->CurrentScene();
-        writing.push_back(scene == Scene::WritingCpu || scene == Scene::WritingDsp || seq->IsInProgress());
+        began = began || scene == Scene::WritingCpu || scene == Scene::WritingDsp;
+        writing.push_back(scene == Scene::WritingCpu || scene == Scene::WritingDsp || seq->IsInProgress()
+                          || (began && ExitStatusOfScene(scene) >= 0));
     };
     ASSERT_EQ(Run({}), 0) << out.str();
     ASSERT_EQ(writing.size(), host->restsHeld.size());
     EXPECT_EQ(host->restsHeld, writing);
     EXPECT_NE(std::count(writing.begin(), writing.end(), true), 0);
-    EXPECT_FALSE(host->held);  // released at the end
+    EXPECT_FALSE(host->restsHeld.front());  // at the caution notice
+    EXPECT_TRUE(host->restsHeld.back());    // the outcome's line
 }
 
 // After the program stood still (SIGSTOP, then SIGCONT) half-way through
