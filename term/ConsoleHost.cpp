@@ -12,14 +12,18 @@ TermHost::Wake ConsoleHost::RestAfterTick(const Rest& rest)
     outWriter.Pump();
     errWriter.Pump();
     const Wake now = Watch(rest.wantInput, 0);
-    if (now.signal != 0 || now.input) {
+    if (now.signal != 0 || now.input || now.stop != 0) {
         return now;
     }
+    Wake later;
     if (rest.waitOnPort && rest.ms <= TickRhythm::BusyMs) {
         rest.waitOnPort(rest.ms);
-        return Watch(rest.wantInput, 0);
+        later = Watch(rest.wantInput, 0);
+    } else {
+        later = Watch(rest.wantInput, rest.ms);
     }
-    return Watch(rest.wantInput, rest.ms);
+    later.resumed = later.resumed || now.resumed;  // what the first look took is not lost
+    return later;
 }
 
 namespace {

@@ -59,7 +59,6 @@ void ConsoleHost::HoldStops(bool held)
     stopsHeld = held;
 }
 
-
 void ConsoleHost::IgnoreBrokenPipe()
 {
     std::signal(SIGPIPE, SIG_IGN);
