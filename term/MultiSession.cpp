@@ -42,7 +42,7 @@ MultiSession::MultiSession(TermHost& termHost, std::ostream& output, const Multi
       out(output),
       settings(multiSettings),
       hooks(std::move(termHooks)),
-      progress(output, multiSettings.terminal, multiSettings.ports.size()),
+      progress(output, multiSettings.terminal, multiSettings.ports.size(), [this] { return host.Columns(); }),
       shownStage(multiSettings.ports.size(), Scene::PortEntry)
 {
     for (size_t i = 0; i < settings.ports.size(); ++i) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -25,6 +26,9 @@ public:
     // Leaves the bar's line for a line of another kind; the bar is drawn
     // again below it at the next Show.
     void Interrupt();
+    // The ten-percent steps up to position count as given: the lines begin
+    // after them.
+    void Passed(int position) { lastTen = std::max(lastTen, Percent(position) / 10 * 10); }
     // The program stood still for ms (stopped and continued): left out of
     // the time spent, so that the time left carries on from where it was.
     void Skip(int64_t ms);

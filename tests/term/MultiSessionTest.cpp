@@ -53,7 +53,9 @@ public:
     }
 
     int64_t NowMs() const override { return pace.ElapsedMs(); }
+    int Columns() const override { return columns; }
 
+    int columns = 0;  // the terminal's width; 0: not known
     std::deque<std::string> typed;
     bool inputEnds = false;
     std::function<bool()> signalWhen;
@@ -482,6 +484,40 @@ TEST_F(MultiRun, TerminalRedrawsOneLineARadio)
     EXPECT_NE(text.find("\x1b[2A\rCOM5 DSP ["), std::string::npos);
     EXPECT_NE(text.find("\rCOM7 DSP ["), std::string::npos);
     EXPECT_EQ(text.find("COM5 DSP 10%"), std::string::npos);
+}
+
+// The block fits the terminal's width: no line reaches the last column
+// (where the terminal would wrap it and the block's lines no longer count).
+// Too narrow for "COM5 DSP 100%", the ten-percent lines instead.
+TEST_F(MultiRun, TerminalWidthIsKept)
+{
+    StartRadios({{5, DspOnly(false)}, {7, DspOnly(false)}});
+    settings.terminal = true;
+    console->columns = 40;
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    const std::string text = out.str();
+    size_t lines = 0;
+    for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+        const size_t end = text.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LT(end - at - 1, 40u) << text.substr(at + 1, end - at - 1);
+        ++lines;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_NE(text.find("\rCOM5 DSP [#"), std::string::npos) << text;
+
+    session.reset();
+    radios.clear();
+    settings = {.ports = {}, .agree = true, .yes = true};
+    out.str("");
+    StartRadios({{5, DspOnly(false)}, {7, DspOnly(false)}});
+    settings.terminal = true;
+    console->columns = 1;
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    for (const char* line : {"COM5 DSP 10%", "COM7 DSP 50%", "COM5 DSP 100%", "COM7 DSP 100%"}) {
+        EXPECT_NE(out.str().find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << out.str();
+    }
+    EXPECT_EQ(out.str().find("DSP ["), std::string::npos) << out.str();
 }
 
 } // namespace
