@@ -309,7 +309,17 @@ bool TermSession::SignalEnds(int)
 bool TermSession::OutputEnds()
 {
     const std::string problem = host.OutputProblem();
-    if (problem.empty() || !CanClose(scene) || seq.IsInProgress() || ExitStatusOfScene(scene) >= 0) {
+    if (problem.empty()) {
+        return false;
+    }
+    if (!CanClose(scene) || seq.IsInProgress() || ExitStatusOfScene(scene) >= 0) {
+        // The trace lost while writing: said at once on standard output,
+        // so that the outcome stays its last line.
+        if (!problemTold && host.ErrorLineOnOutput()) {
+            progress.Interrupt();
+            host.ErrorLine(Program() + ": " + ProblemLine(problem));
+            problemTold = true;
+        }
         return false;
     }
     progress.End();
@@ -327,7 +337,7 @@ void TermSession::EndAtOutcome(int ending)
 {
     status = ending;
     const std::string problem = host.OutputProblem();
-    if (!problem.empty()) {
+    if (!problem.empty() && !problemTold) {
         host.ErrorLine(Program() + ": " + ProblemLine(problem));
     }
     // Standard output has the outcome already when the line would go there.

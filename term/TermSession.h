@@ -93,4 +93,5 @@ private:
     SeqState traced;  // the state the trace last gave
     int64_t awakeMs = 0;  // when the last rest ended
     bool wrote = false;   // a processor's writing was shown
+    bool problemTold = false;  // a failed output was said while writing
 };

@@ -612,7 +612,9 @@ TEST_F(TermProgram, OutputReaderGoneWhileWriting)
         ASSERT_TRUE(reader.ReadUntilText("CPU 10%", LongRunMs)) << reader.text << run->Err();
         out.CloseRead();
         EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Err();
-        EXPECT_NE(run->Err().find("standard output: Broken pipe"), std::string::npos) << run->Err();
+        EXPECT_NE(run->Err().find(": the output could not be written: standard output, pipe:["), std::string::npos)
+            << run->Err();
+        EXPECT_NE(run->Err().find("]: Broken pipe\n"), std::string::npos) << run->Err();
         ExpectOutcomeOnStandardError(run->Err(), "Firmware updating is completed.");
         ExpectFlashesEqualImages();
     });
@@ -636,6 +638,10 @@ TEST_F(TermProgram, TraceReaderGoneWhileWriting)
         err.CloseRead();
         EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out();
         EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
+        // Said on standard output, which still works, once.
+        const std::string told = ": the trace could not be written: standard error, pipe:[";
+        EXPECT_NE(run->Out().find(told), std::string::npos) << run->Out();
+        EXPECT_EQ(run->Out().find(told), run->Out().rfind(told)) << run->Out();
         ExpectFlashesEqualImages();
     });
 }
