@@ -13,8 +13,10 @@ PortKeeper::~PortKeeper()
 
 int PortKeeper::Open(const std::string& path)
 {
-    if (deviceOpen && path == openPath) {
-        shut = false;  // taken up again: nobody could have had it meanwhile
+    // Taken up again: nobody could have had it meanwhile. A device that went
+    // away meanwhile (a cable pulled and plugged in again) is opened anew.
+    if (deviceOpen && path == openPath && inner->Purge()) {
+        shut = false;
         return 0;
     }
     if (deviceOpen) {
