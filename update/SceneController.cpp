@@ -37,9 +37,13 @@ Reaction SceneController::Present(Scene next)
     return reaction;
 }
 
+// The card is the program's first scene; drawn again later (at another
+// resolution, say) it leaves the scene on show as it is.
 Reaction SceneController::OpenCard()
 {
-    return Present(Scene::Opening);
+    Reaction reaction;
+    reaction.view = ViewOf(Scene::Opening);
+    return reaction;
 }
 
 Reaction SceneController::ShowMain()

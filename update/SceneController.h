@@ -75,7 +75,8 @@ public:
     // A request to end waits for the update's end.
     bool EndRemembered() const { return endRequest.Remembered(); }
 
-    // The opening card is shown: scene 0.
+    // The opening card is shown: scene 0, the program's first. Its view
+    // only: the scene on show stays as it is.
     Reaction OpenCard();
     // The main window is shown by other means than the card's Yes (tests,
     // a gallery): scene 1.

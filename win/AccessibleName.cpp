@@ -31,7 +31,7 @@ public:
         if (out == nullptr) {
             return E_POINTER;
         }
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IAccessible)) {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, __uuidof(IAccessible))) {
             *out = static_cast<IAccessible*>(this);
             AddRef();
             return S_OK;
@@ -172,10 +172,10 @@ LRESULT CALLBACK AccessibleName::Proc(HWND window, UINT message, WPARAM w, LPARA
 {
     if (message == WM_GETOBJECT && static_cast<LONG>(l) == OBJID_CLIENT) {
         IAccessible* standard = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+        if (SUCCEEDED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                                 reinterpret_cast<void**>(&standard)))) {
             auto* named = new NamedObject(standard, reinterpret_cast<const AccessibleName*>(self)->texts);
-            const LRESULT result = LresultFromObject(IID_IAccessible, w, named);
+            const LRESULT result = LresultFromObject(__uuidof(IAccessible), w, named);
             named->Release();
             return result;
         }

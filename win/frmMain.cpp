@@ -180,7 +180,7 @@ void TForm1::DpiChanged(int dotsPerInch, LPARAM suggested)
                  SWP_NOZORDER | SWP_NOACTIVATE);
     Layout();
     if (controller->Shown() != Scene::Opening) {
-        Present(MakeSceneView(controller->Shown()));
+        Present(controller->CurrentView());
     }
     InvalidateRect(window, nullptr, TRUE);
 }

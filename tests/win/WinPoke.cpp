@@ -123,10 +123,11 @@ std::string Narrow(BSTR text)
 void PrintNames(const char* role, HWND control)
 {
     IAccessible* object = nullptr;
-    if (control == nullptr
-        || FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, IID_IAccessible,
-                                             reinterpret_cast<void**>(&object)))) {
-        std::printf("%s: no object\n", role);
+    const HRESULT found = control == nullptr ? E_HANDLE
+                                             : AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                                                          reinterpret_cast<void**>(&object));
+    if (FAILED(found)) {
+        std::printf("%s: no object (0x%08lx)\n", role, static_cast<unsigned long>(found));
         return;
     }
     VARIANT self {};
@@ -150,9 +151,8 @@ int PrintAllNames()
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const HWND portBox = FindWindowExW(main, nullptr, L"ComboBox", nullptr);
-    COMBOBOXINFO parts {};
-    parts.cbSize = sizeof parts;
-    const HWND portText = portBox != nullptr && GetComboBoxInfo(portBox, &parts) ? parts.hwndItem : nullptr;
+    // The box's own text field, its only child of that class.
+    const HWND portText = portBox != nullptr ? FindWindowExW(portBox, nullptr, L"Edit", nullptr) : nullptr;
     PrintNames("portbox", portBox);
     PrintNames("porttext", portText);
     PrintNames("progress", FindWindowExW(main, nullptr, L"msctls_progress32", nullptr));
