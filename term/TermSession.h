@@ -1,4 +1,5 @@
 #pragma once
+#include "EndRequest.h"
 #include "Scene.h"
 #include "SeqEvents.h"
 #include "TermHost.h"
@@ -50,8 +51,7 @@ public:
     static constexpr const char* SignalEndText = "Ended by a signal.";
     // The line printed when Ctrl+Z (or another job-control stop) comes while
     // a processor is written; the request is not kept.
-    static constexpr const char* PauseRefusedText =
-        "Not paused: a processor is being written, and the writing cannot be paused.";
+    static constexpr const char* PauseRefusedText = ::PauseRefusedText;
 
 private:
     enum class Question { None, Agreement, Downgrade, Update };
