@@ -520,4 +520,113 @@ TEST_F(MultiRun, TerminalWidthIsKept)
     EXPECT_EQ(out.str().find("DSP ["), std::string::npos) << out.str();
 }
 
+// --- a request to end, a retry, a downgrade and --all, as the table shows them --
+// (kept apart: each case here notices a fault scripts/mutants puts into the
+// several-radio form)
+
+// A request to end while radios are written: a radio that fails afterwards
+// is neither asked to be switched off and on nor waited for.
+TEST_F(MultiRun, AfterARequestToEndAFailedRadioIsNotTriedAgain)
+{
+    RadioOptions cut;
+    cut.faults.push_back(Fault {"dsp.block 10", FaultKind::Silent, 0, false});
+    StartRadios({{5, cut}, {7, RadioOptions {}}});
+    settings.retries = 2;
+    console->signalWhen = [this] { return SlotOf(5)->CurrentScene() == Scene::WritingCpu; };
+    EXPECT_EQ(RunAll(), static_cast<int>(Scene::DspUpdateFailed)) << out.str();
+    EXPECT_EQ(out.str().find("off and on"), std::string::npos) << out.str();
+    EXPECT_EQ(SlotOf(5)->Tries(), 0);
+    EXPECT_EQ(SlotOf(5)->Outcome(), Scene::DspUpdateFailed);
+    EXPECT_LT(SlotOf(5)->SpentMs(), RadioSlot::PowerCycleWaitMs);
+    ExpectUpdated(7);
+}
+
+// A request to end while a failed radio waits for its power cycle: its
+// failure stands at once, not after the ten minutes' wait.
+TEST_F(MultiRun, ARequestToEndEndsTheWaitForAPowerCycle)
+{
+    RadioOptions cut;
+    cut.faults.push_back(Fault {"dsp.block 10", FaultKind::Silent, 0, false});
+    StartRadios({{5, cut}});
+    settings.retries = 2;
+    int64_t signalledAt = -1;
+    console->signalWhen = [this, &signalledAt] {
+        const RadioSlot* slot = SlotOf(5);
+        if (slot->GetPhase() != RadioSlot::Phase::PowerCycle) {
+            return false;
+        }
+        signalledAt = pace->ElapsedMs();
+        return true;
+    };
+    EXPECT_EQ(RunAll(), static_cast<int>(Scene::DspUpdateFailed)) << out.str();
+    ASSERT_GE(signalledAt, 0) << "the radio never waited for its power cycle\n" << out.str();
+    EXPECT_EQ(SlotOf(5)->Outcome(), Scene::DspUpdateFailed);
+    EXPECT_LT(pace->ElapsedMs() - signalledAt, 60000) << out.str();
+}
+
+// After a retry the table gives the versions the radio reports once
+// written (those of a radio that needed nothing), and the time from the
+// first start, the wait for the power cycle included.
+TEST_F(MultiRun, AfterARetryTheTableGivesTheNewVersionsAndTheWholeTime)
+{
+    RadioOptions cut;
+    cut.faults.push_back(Fault {"cpu.block 1000", FaultKind::HangUp, 0, false});
+    RadioOptions same;
+    same.cpu = CpuFirmware::Same;
+    same.dsp = DspFirmware::Same;
+    StartRadios({{5, cut}, {6, same}, {7, RadioOptions {}}});
+    settings.retries = 2;
+    constexpr int64_t ownerTakes = 30000;
+    int64_t askedAt = -1;
+    bool cycled = false;
+    console->eachRest = [&] {
+        if (askedAt < 0 && out.str().find("switch the radio on COM5 off and on") != std::string::npos) {
+            askedAt = pace->ElapsedMs();
+        }
+        if (askedAt >= 0 && !cycled && pace->ElapsedMs() - askedAt > ownerTakes) {
+            radios.at(5)->PowerCycle();
+            cycled = true;
+        }
+    };
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    ASSERT_TRUE(cycled) << out.str();
+    ExpectUpdated(5);
+    const std::string images = SlotOf(6)->VersionsBefore();
+    ASSERT_FALSE(images.empty());
+    EXPECT_NE(SlotOf(5)->VersionsBefore(), images);
+    EXPECT_EQ(SlotOf(5)->VersionsAfter(), images);
+    EXPECT_NE(Row(5).find("  " + images + "  "), std::string::npos) << out.str();
+    // Radio 7 was written once, from the same start, without a fault.
+    EXPECT_GT(SlotOf(5)->SpentMs(), SlotOf(7)->SpentMs() + ownerTakes)
+        << "COM5 " << SlotOf(5)->SpentMs() << " ms, COM7 " << SlotOf(7)->SpentMs() << " ms";
+}
+
+// The plan names the processor that goes back to an older version, and
+// only that one: under --yes the only warning of a downgrade.
+TEST_F(MultiRun, ThePlanNamesADowngrade)
+{
+    RadioOptions newerCpu;
+    newerCpu.cpu = CpuFirmware::Newer;
+    StartRadios({{5, newerCpu}});
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    EXPECT_NE(out.str().find("writes CPU (the radio's is newer: goes back), DSP, about"), std::string::npos)
+        << out.str();
+}
+
+// --all: a radio that failed once its writing had started is no port left
+// alone; the table and the status give its failure.
+TEST_F(MultiRun, ProbedRadioThatFailedWhileWrittenIsNotLeftAlone)
+{
+    RadioOptions silent;
+    silent.faults.push_back(Fault {"ident", FaultKind::Silent, 0, true});
+    RadioOptions faulty;
+    faulty.faults.push_back(Fault {"dsp.block 10", FaultKind::WrongByte, 0, false});
+    StartRadios({{3, silent}, {5, faulty}});
+    settings.probing = true;
+    EXPECT_EQ(RunAll(), static_cast<int>(Scene::DspUpdateFailed)) << out.str();
+    EXPECT_NE(Row(3).find("left alone"), std::string::npos) << out.str();
+    EXPECT_EQ(Row(5).find("left alone"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("COM5: no radio in update mode answered"), std::string::npos) << out.str();
+}
+
 } // namespace

@@ -341,7 +341,7 @@ protected:
             StartRadio(options);
         };
         fresh();
-        AttemptUntilTheLineKeepsUp(body, [&] { return radio ? radio->Report().requestsHeldBack : 0; }, fresh);
+        AttemptUntilTheMachineKeepsUp(body, fresh);
     }
 
     std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& args, std::vector<std::string> env = {},
@@ -1098,7 +1098,8 @@ class TermProgramSeveral : public TermProgram {
 protected:
     static constexpr int PacedRunMs = 400000;
 
-    void StartRadios(size_t count)
+    // False, with the failure, when a radio did not start.
+    bool StartRadios(size_t count)
     {
         radios.clear();
         RadioOptions options;
@@ -1107,9 +1108,12 @@ protected:
         options.paced = true;
         for (size_t i = 0; i < count; ++i) {
             radios.push_back(std::make_unique<EmulatedRadio>(options));
-            ASSERT_TRUE(radios.back()->Start()) << radios.back()->Error();
-            ASSERT_TRUE(radios.back()->LinkAs(ports.Path(), RadioCom + static_cast<int>(i)));
+            if (!radios.back()->Start() || !radios.back()->LinkAs(ports.Path(), RadioCom + static_cast<int>(i))) {
+                ADD_FAILURE() << "radio " << i << " did not start: " << radios.back()->Error();
+                return false;
+            }
         }
+        return true;
     }
 
     // One run of the program over some of the radios started, timed from
@@ -1121,7 +1125,7 @@ protected:
         int status = -1;
         int64_t ms = 0;
         bool flashesEqual = true;  // every radio's, and every radio out of update mode
-        int heldBack = 0;          // requests a stalled machine piled up (LineAttempts.h)
+        int heldBack = 0;          // the radio's count, shown only: the program can cause it too
         std::string output;
     };
 
@@ -1208,37 +1212,34 @@ protected:
 
 // Three radios take the time of one: a copy of the program over three
 // radios is timed against a copy over one radio that runs beside it, on the
-// same machine at the same time. A machine busy enough to spoil the pair
-// gets up to two more pairs; the margin stays.
+// same machine at the same time. A pair that fails (an outcome, a flash, or
+// the margin) runs again only when the machine stalled during it
+// (LineAttempts.h); a run that ended as completed over a flash that is not
+// the image fails at once, whatever the machine did.
 TEST_F(TermProgramSeveral, ThreePacedRadiosInTheTimeOfOne)
 {
     ASSERT_TRUE(ports.Ok() && runtime.Ok() && files.Ok() && aloneRuntime.Ok() && aloneFiles.Ok());
     Timed alone;
     Timed together;
-    double ratio = 0;
-    for (int pair = 0; pair < 3; ++pair) {
-        StartRadios(4);
-        if (HasFatalFailure()) {
+    const auto pair = [&] {
+        if (!StartRadios(4)) {
             return;
         }
         TimedSideBySide(alone, together);
-        ratio = static_cast<double>(together.ms) / static_cast<double>(std::max<int64_t>(alone.ms, 1));
+        const double ratio = static_cast<double>(together.ms) / static_cast<double>(std::max<int64_t>(alone.ms, 1));
         std::printf("one radio %.2f s (exit status %d, %d requests held back), three radios %.2f s (exit status %d, "
                     "%d held back), ratio %.3f\n",
                     alone.ms / 1000.0, alone.status, alone.heldBack, together.ms / 1000.0, together.status,
                     together.heldBack, ratio);
-        const bool completed = alone.status == 0 && together.status == 0;
-        // A pair a stalled machine spoiled (its piled-up requests failed a
-        // radio) or slowed says nothing of the program: one more pair.
-        if ((completed && ratio <= 1.05) || (!completed && alone.heldBack + together.heldBack == 0)) {
-            break;
-        }
-    }
-    EXPECT_EQ(alone.status, 0) << alone.output;
-    EXPECT_EQ(together.status, 0) << together.output;
-    EXPECT_TRUE(alone.flashesEqual) << alone.output;
-    EXPECT_TRUE(together.flashesEqual) << together.output;
-    EXPECT_LE(ratio, 1.05);
+        EXPECT_EQ(alone.status, 0) << alone.output;
+        EXPECT_EQ(together.status, 0) << together.output;
+        EXPECT_TRUE(alone.flashesEqual) << alone.output;
+        EXPECT_TRUE(together.flashesEqual) << together.output;
+        EXPECT_LE(ratio, 1.05);
+    };
+    const auto completedOverAWrongFlash = [](const Timed& timed) { return timed.status == 0 && !timed.flashesEqual; };
+    AttemptUntilTheMachineKeepsUp(pair, [] {},
+                                  [&] { return !completedOverAWrongFlash(alone) && !completedOverAWrongFlash(together); });
 }
 
 // The table at the end names each port with its versions and outcome.
