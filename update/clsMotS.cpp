@@ -7,7 +7,7 @@
 // The window is left as the allocator gives it: its pages are touched only
 // where blocks are placed.
 clsMotS::clsMotS(uint32_t capacity)
-    : capacity(capacity), window(std::make_unique_for_overwrite<uint8_t[]>(capacity))
+    : capacity(capacity), window(new uint8_t[capacity])  // not value-initialised (make_unique_for_overwrite is missing from older standard libraries)
 {
     Clear(0xFF);
 }

@@ -52,7 +52,7 @@ void clsPacket::Reserve(int32_t size)
 {
     if (size <= packetCapacity)
         return;
-    packet = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+    packet.reset(new uint8_t[static_cast<size_t>(size)]);  // not value-initialised, as make_unique_for_overwrite (missing from older standard libraries)
     packetCapacity = size;
 }
 
