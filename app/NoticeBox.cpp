@@ -27,12 +27,11 @@ QString NoticeBox::SpokenText() const
     return spoken.join(QLatin1Char('\n'));
 }
 
-void NoticeBox::Announce(Scene scene)
+void NoticeBox::Announce(bool isAlert)
 {
-    const SceneSpeechRow* row = FindSceneSpeech(scene);
     const QString previous = announced;
     announced = SpokenText();
-    alert = row != nullptr && row->alert;
+    alert = isAlert;
     if (!QAccessible::isActive()) {
         return;
     }

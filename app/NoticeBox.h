@@ -11,9 +11,10 @@ class NoticeBox : public QTextEdit {
 public:
     explicit NoticeBox(QWidget* parent = nullptr);
 
-    // Tells a screen reader that the box now shows scene: the text changed,
-    // the name changed, and for a failure scene the alert that shows.
-    void Announce(Scene scene);
+    // Tells a screen reader that the box shows a new scene: the text
+    // changed, the name changed, and for a failure scene (isAlert) the
+    // alert that shows.
+    void Announce(bool isAlert);
 
     // The lines shown, as a reader should hear them: the words of each line
     // that has any, without the blanks that place them or invisible joiners.

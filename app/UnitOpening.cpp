@@ -80,9 +80,10 @@ void TFormOpening::FormShow()
     controls.button2 = ui->btCancel;
     controls.home1 = ui->btOK->geometry();
     controls.home2 = ui->btCancel->geometry();
-    ShowScene(controls, std::nullopt, 1, Scene::Opening);
+    const SceneView view = Form1 != nullptr ? *Form1->Controller().OpenCard().view : MakeSceneView(Scene::Opening);
+    DrawScene(controls, view, 1);
     FitText();
-    ui->reCaution->Announce(Scene::Opening);
+    ui->reCaution->Announce(view.alert);
     ShowEnterTarget(this, nullptr);
 }
 
@@ -107,14 +108,17 @@ void TFormOpening::FitText()
 void TFormOpening::btOKClick()
 {
     if (Form1 != nullptr) {
-        Form1->show();
+        Form1->Carry(Form1->Controller().Press(SceneControl::Button1));
     }
-    hide();
 }
 
 void TFormOpening::btCancelClick()
 {
-    RequestClose();
+    if (Form1 != nullptr) {
+        Form1->Carry(Form1->Controller().Press(SceneControl::Button2));
+    } else {
+        CloseNow();
+    }
 }
 
 bool TFormOpening::FormCloseQuery() const
@@ -127,16 +131,22 @@ bool TFormOpening::RequestClose()
     if (hasClosed) {
         return true;
     }
-    if (!FormCloseQuery()) {
-        if (Form1 != nullptr) {
-            Form1->CloseRefused();
-        }
-        return false;
+    if (Form1 == nullptr) {
+        CloseNow();
+        return true;
+    }
+    Form1->Carry(Form1->Controller().AskEnd(EndAsker::Window));
+    return hasClosed;
+}
+
+void TFormOpening::CloseNow()
+{
+    if (hasClosed) {
+        return;
     }
     hasClosed = true;
     hide();
     emit closed();
-    return true;
 }
 
 void TFormOpening::showEvent(QShowEvent* event)
@@ -158,17 +168,23 @@ void TFormOpening::closeEvent(QCloseEvent* event)
 
 void TFormOpening::keyPressEvent(QKeyEvent* event)
 {
+    SceneKey key = SceneKey::Enter;
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (ui->btCancel->isVisible() && ui->btCancel->isEnabled()) {
-            ui->btCancel->click();
-        }
-        return;
+        key = SceneKey::Escape;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        PressForEnter(this, nullptr);
-        return;
+        break;
     default:
         QWidget::keyPressEvent(event);
+        return;
+    }
+    const QWidget* focused = focusWidget();
+    const FocusAt focus = focused == ui->btOK ? FocusAt::Button1
+        : focused == ui->btCancel             ? FocusAt::Button2
+                                              : FocusAt::None;
+    if (Form1 != nullptr) {
+        Form1->Carry(Form1->Controller().Key(key, focus));
     }
 }

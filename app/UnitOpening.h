@@ -22,6 +22,8 @@ public:
     bool FormCloseQuery() const;
     // Closes the card when FormCloseQuery allows; true when it closed.
     bool RequestClose();
+    // Closes the card, which ends the program: the end was decided.
+    void CloseNow();
 
 signals:
     // The card has closed: the program ends.

@@ -111,6 +111,7 @@ TForm1::TForm1(clsGTex& catalogue, std::unique_ptr<clsMainSeq> seq, bool startWo
     }
 
     appTitle = catalogue.GetText("Sys_AppTitle", 0);
+    controller = std::make_unique<SceneController>(*sequencer, appTitle);
     QGuiApplication::setApplicationDisplayName(FromText(appTitle));
     setWindowTitle(FromText(appTitle));
 
@@ -227,22 +228,17 @@ void TForm1::NameForReaders()
     ui->ProgressBar1->setAccessibleName(QString::fromLatin1(ProgressName));
 }
 
-void TForm1::Present(Scene newScene)
+void TForm1::Draw(const SceneView& view)
 {
-    const SceneView view = MakeSceneView(newScene, FactsFor(newScene, sequencer->GetWriteTime(), [this] {
-        return OpenCauseText(sequencer->GetPort(), sequencer->GetOpenFailure(), sequencer->GetOpenError());
-    }));
     DrawScene(controls, view, sequencer->GetPort());
     FitText();
     ShowEnterTarget(this, EnterDefault());
-    const SceneSpeechRow* speech = FindSceneSpeech(newScene);
-    const bool measures = speech != nullptr && speech->progressDescription != nullptr;
-    const QString measured = measures ? QString::fromLatin1(speech->progressDescription) : QString();
+    const QString measured = QString::fromStdString(view.progressDescription);
     if (ui->ProgressBar1->accessibleDescription() != measured) {
         ui->ProgressBar1->setAccessibleDescription(measured);  // told to a reader only when it changes
     }
     // Last, once everything the scene shows is in place.
-    ui->reMessage->Announce(newScene);
+    ui->reMessage->Announce(view.alert);
     if (!view.closeRefused) {
         closingNote->hide();
     }
@@ -287,50 +283,62 @@ void TForm1::AllowMinimise(bool allow)
     }
 }
 
-void TForm1::CloseRefused()
+void TForm1::Carry(const Reaction& reaction)
 {
-    beep();
-    closingNote->setText(QString::fromLatin1(ClosingNoteText(endRequest.Remembered())));
-    closingNote->show();
+    if (reaction.beep != SceneBeep::None) {
+        beep();
+    }
+    if (reaction.showMainWindow) {
+        show();
+        if (FormOpening != nullptr) {
+            FormOpening->hide();
+        }
+    }
+    if (reaction.view) {
+        Draw(*reaction.view);
+    }
+    if (reaction.portOutOfRange) {
+        // The user is told so and returned to the box.
+        MessageBoxCp932(this, OutOfRangeText, appTitle, MsgIconError | MsgOk, messageDisplay);
+        ui->cmbPort->setFocus(Qt::OtherFocusReason);
+    }
+    if (reaction.closingNote) {
+        closingNote->setText(QString::fromStdString(*reaction.closingNote));
+        closingNote->show();
+    }
+    if (reaction.started) {
+        worker->Hurry();  // the worker may be resting: the update's first tick comes at once
+    }
+    if (reaction.end) {
+        if (!reaction.endLine.empty()) {
+            errorLine(ProgramFileName() + ": " + reaction.endLine);
+        }
+        endStatus = reaction.endStatus;
+        EndProgram();
+    }
 }
 
 bool TForm1::RefuseSessionEnd()
 {
-    if (endRequest.Arrive(scene)) {
-        return false;
-    }
-    CloseRefused();
-    return true;
+    const Reaction reaction = controller->AskEnd(EndAsker::Session);
+    Carry(reaction);
+    return reaction.refused;
 }
 
 bool TForm1::RequestEnd()
 {
-    if (endRequest.Arrive(scene)) {
-        // On an outcome scene the outcome is the status; before any outcome
-        // the request itself is.
-        const int outcome = ExitStatusOfScene(scene);
-        endStatus = outcome >= 0 ? outcome : ExitStatus::Signalled;
-        EndProgram();
-        return true;
-    }
-    CloseRefused();
-    return false;
+    const Reaction reaction = controller->AskEnd(EndAsker::Outside);
+    Carry(reaction);
+    return reaction.end;
 }
 
-// The update has ended with a request to end waiting: said as the display
-// loss says it, and the end comes without OK.
-void TForm1::HonourEndRequest(SeqEvent code, int target)
-{
-    const WriteOutcome outcome = OutcomeOfWrite(code, target);
-    errorLine(ProgramFileName() + ": " + outcome.text);
-    endStatus = outcome.status;
-    EndProgram();
-}
-
+// Shown by the card's "Yes", the controller has moved on already; shown
+// otherwise, the main window starts at its first scene.
 void TForm1::FormShow()
 {
-    scene = Scene::PortEntry;
-    Present(scene);
+    if (controller->Shown() == Scene::Opening) {
+        Carry(controller->ShowMain());
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -343,112 +351,80 @@ void TForm1::showEvent(QShowEvent* event)
 
 QPushButton* TForm1::EnterDefault() const
 {
-    return MakeSceneView(scene).enterDefault == SceneControl::Button1 ? ui->Button_Start : nullptr;
+    return MakeSceneView(controller->Shown()).enterDefault == SceneControl::Button1 ? ui->Button_Start : nullptr;
 }
 
 void TForm1::Button_StartClick()
 {
-    const OkDecision ok = DecideOk(scene, sequencer->CanStart(), ui->cmbPort->currentText().toStdString());
-    switch (ok.step) {
-    case OkStep::Nothing:
-        return;
-    case OkStep::EndProgram:
-        EndProgram();
-        return;
-    case OkStep::PortOutOfRange:
-        // The user is told so and returned to the box.
-        MessageBoxCp932(this, OutOfRangeText, appTitle, MsgIconError | MsgOk, messageDisplay);
-        ui->cmbPort->setFocus(Qt::OtherFocusReason);
-        return;
-    case OkStep::StartAtPort:
-        sequencer->SetPort(ok.port);
-        StartSequencer();
-        break;
-    case OkStep::Start:
-        StartSequencer();
-        break;
-    case OkStep::Show:
-        break;
-    }
-    scene = ok.next;
-    Present(scene);
-}
-
-// The worker may be resting: the update's first tick comes at once.
-void TForm1::StartSequencer()
-{
-    sequencer->StartUpdate();
-    worker->Hurry();
+    Carry(controller->Press(SceneControl::Button1, ui->cmbPort->currentText().toStdString()));
 }
 
 void TForm1::Button_ExitClick()
 {
-    if (ExitSendsExitCommand(scene)) {
-        sequencer->SendExit();
-    }
-    EndProgram();
+    Carry(controller->Press(SceneControl::Button2));
 }
 
 bool TForm1::FormCloseQuery() const
 {
-    return !DecideClose(scene, sequencer->IsInProgress()).refused;
+    return !controller->Writing();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
+    const Reaction reaction = controller->AskEnd(EndAsker::Window);
+    if (reaction.refused) {
         event->ignore();
-        CloseRefused();
-        return;
+    } else {
+        event->accept();
     }
-    event->accept();
-    EndProgram();
+    Carry(reaction);
+}
+
+// Where the focus rests decides what Enter presses: a push button itself,
+// the window's OK from the port box.
+void TForm1::PassKey(SceneKey key)
+{
+    const QWidget* focused = focusWidget();
+    FocusAt focus = FocusAt::None;
+    if (focused == nullptr) {
+        focus = FocusAt::None;
+    } else if (focused == ui->Button_Start) {
+        focus = FocusAt::Button1;
+    } else if (focused == ui->Button_Exit) {
+        focus = FocusAt::Button2;
+    } else if (focused == ui->cmbPort || ui->cmbPort->isAncestorOf(focused)) {
+        focus = FocusAt::PortBox;
+    }
+    Carry(controller->Key(key, focus, ui->cmbPort->currentText().toStdString()));
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        PressForEnter(this, EnterDefault());
+        PassKey(SceneKey::Enter);
         return;
     }
-    QWidget::keyPressEvent(event);  // Esc does nothing here: no cancel button
+    if (event->key() == Qt::Key_Escape) {
+        PassKey(SceneKey::Escape);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::Timer1Timer()
 {
-    EventStep();
-    ui->ProgressBar1->setValue(sequencer->GetProgress());
-    ShowTitle();
-    ui->Button_Start->setEnabled(sequencer->CanStart());
-    const bool writing = sequencer->IsInProgress();
-    inhibitor->SetWriting(writing);
-    portalInhibitor->SetWriting(writing);
-}
-
-void TForm1::EventStep()
-{
-    const SeqEvent code = sequencer->Step();
-    if (code == SeqEvent::EvNone) {
-        return;
-    }
-    HandleEvent(code, sequencer->GetTarget());
-    sequencer->ClearEvent();
+    Carry(controller->Tick());
+    const Gauges gauges = controller->CurrentGauges();
+    ui->ProgressBar1->setValue(gauges.progress);
+    ShowTitle(gauges.title);
+    ui->Button_Start->setEnabled(gauges.okEnabled);
+    inhibitor->SetWriting(gauges.writing);
+    portalInhibitor->SetWriting(gauges.writing);
 }
 
 void TForm1::HandleEvent(SeqEvent code, int target)
 {
-    const EventOutcome outcome = OutcomeOfEvent(code, target);
-    if (!outcome.scene) {
-        return;
-    }
-    scene = *outcome.scene;
-    if (outcome.beep) {
-        beep();
-    }
-    Present(scene);
-    if (endRequest.DueAt(scene)) {
-        HonourEndRequest(code, target);
-    }
+    Carry(controller->Event(code, target));
 }
 
 int TForm1::FinishWithoutDisplay()
@@ -456,25 +432,13 @@ int TForm1::FinishWithoutDisplay()
     worker->Stop();
     // Standard error may be a pipe whose reader went with the session.
     std::signal(SIGPIPE, SIG_IGN);
-    const std::string program = ProgramFileName();
-    if (!sequencer->IsInProgress()) {
-        std::fprintf(stderr, "%s: the display connection was lost; no firmware was being written.\n", program.c_str());
-        return ExitStatus::DisplayLost;
+    if (controller->CurrentGauges().writing) {
+        SetFatalDisplay(nullptr);  // no box can be shown any more
     }
-    std::fprintf(stderr,
-                 "%s: the display connection was lost while the radio's firmware is written; "
-                 "the writing goes on without windows.\n",
-                 program.c_str());
-    std::fflush(stderr);
-    SetFatalDisplay(nullptr);  // no box can be shown any more
-    // The sequencer's own time-outs end every write, so no limit of ours.
-    SeqDriver driver(*sequencer);
-    driver.RunUntil([this] { return !sequencer->IsInProgress(); }, INT_MAX);
-    const SeqRecord last = driver.Records().empty() ? SeqRecord {} : driver.Records().back();
-    driver.Tick();  // the resting state it is now in closes the port
-    const WriteOutcome outcome = OutcomeOfWrite(last.event, last.target);
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), outcome.text.c_str());
-    return outcome.status;
+    return controller->FinishWithoutWindows(ProgramFileName(), [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    });
 }
 
 std::string TForm1::WriteTimeText(int seconds)
@@ -487,9 +451,9 @@ QString TForm1::ProgressTitle(bool inProgress, int position, const std::string& 
     return FromText(WindowTitle(inProgress, position, appTitle));
 }
 
-void TForm1::ShowTitle()
+void TForm1::ShowTitle(const std::string& text)
 {
-    const QString title = ProgressTitle(sequencer->IsInProgress(), ui->ProgressBar1->value(), appTitle);
+    const QString title = FromText(text);
     // The application's title first: the platform adds it to a window title
     // that does not already end with it.
     if (QGuiApplication::applicationDisplayName() != title) {
@@ -503,7 +467,7 @@ void TForm1::ShowTitle()
 void TForm1::EndProgram()
 {
     if (FormOpening != nullptr) {
-        FormOpening->RequestClose();
+        FormOpening->CloseNow();
     }
 }
 

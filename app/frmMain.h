@@ -1,8 +1,8 @@
 #pragma once
-#include "EndRequest.h"
 #include "ExitStatus.h"
 #include "MessageBoxCp932.h"
 #include "Scene.h"
+#include "SceneController.h"
 #include "SceneModel.h"
 #include "ScenePresenter.h"
 #include "SeqEvents.h"
@@ -43,10 +43,16 @@ public:
     TForm1(clsGTex& catalogue, std::unique_ptr<clsMainSeq> sequencer, bool startWorker);
     ~TForm1() override;
 
-    Scene CurrentScene() const { return scene; }
+    Scene CurrentScene() const { return controller->Shown(); }
     QRect OkHome() const { return controls.home1; }
     QRect ExitHome() const { return controls.home2; }
     clsMainSeq& Sequencer() { return *sequencer; }
+    // What the windows do with their input, decided once; the card hands
+    // its input to it too.
+    SceneController& Controller() { return *controller; }
+    // Carries out what the controller decided: the sound, the scene drawn,
+    // the error box, the closing note, the end.
+    void Carry(const Reaction& reaction);
     const SleepInhibitor& Inhibitor() const { return *inhibitor; }
     const PortalInhibitor& SessionInhibitor() const { return *portalInhibitor; }
 
@@ -55,9 +61,6 @@ public:
     void Button_ExitClick();
     bool FormCloseQuery() const;
     void Timer1Timer();
-    // A close request refused while a processor is written: the warning
-    // sound, and a line saying when the window can close (ClosingNoteText).
-    void CloseRefused();
     // The session asks to save before it ends (logging out, shutting down):
     // true, with the same feedback as a refused close, while a processor is
     // written; the session is then asked to cancel its end, and the end is
@@ -83,6 +86,8 @@ public:
     int FinishWithoutDisplay();
     // Shows the scene that event code leads to while target is handled.
     void HandleEvent(SeqEvent code, int target);
+    // Enter or Esc with the focus where it is now.
+    void PassKey(SceneKey key);
 
     // How message boxes are shown and the critical-stop sound is played;
     // replaceable so that both can be watched.
@@ -105,26 +110,22 @@ protected:
 private:
     void Layout(int clientWidth, int clientHeight);
     void NameForReaders();
-    void Present(Scene newScene);
+    void Draw(const SceneView& view);
     // The button Enter presses when no push button has the focus.
     QPushButton* EnterDefault() const;
-    void StartSequencer();
-    void EventStep();
-    void ShowTitle();
+    void ShowTitle(const std::string& text);
     void EndProgram();
-    void HonourEndRequest(SeqEvent code, int target);
     void AllowMinimise(bool allow);
     void FitText();
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<clsMainSeq> sequencer;
     std::string appTitle;
-    Scene scene = Scene::Opening;  // none of the main window's yet
+    std::unique_ptr<SceneController> controller;
     SceneControls controls;
     MessageDisplay messageDisplay;
     std::function<void()> beep;
     std::function<void(const std::string&)> errorLine;
-    EndRequest endRequest;
     int endStatus = ExitStatus::Done;
     std::unique_ptr<thrProg> worker;
     QLabel* closingNote = nullptr;  // owned by the window

@@ -11,12 +11,12 @@ endif()
 
 # The terminal form (rx77nova-update.com) and the native Win32 window
 # (rx77nova-update.exe, win/) over the same core.
-foreach(dir text firmware update comm term win)
+foreach(dir text firmware update comm shell term win)
   add_subdirectory(${dir})
 endforeach()
 
 include(cmake/NoQt.cmake)
-rx_assert_no_qt(rx_text rx_comm rx_firmrules rx_firmdata rx_update rx_seqdriver rx_scenerules rx_term)
+rx_assert_no_qt(rx_text rx_comm rx_firmrules rx_firmdata rx_update rx_seqdriver rx_scenerules rx_scenecontroller rx_shell rx_term)
 
 # What Windows users get: each program with its icon, manifest and version
 # (cmake/WindowsResources.cmake), in a zip and an installer

@@ -5,7 +5,12 @@
 
 bool EndRequest::Arrive(Scene shown)
 {
-    if (CanClose(shown)) {
+    return Arrive(!CanClose(shown));
+}
+
+bool EndRequest::Arrive(bool writing)
+{
+    if (!writing) {
         return true;
     }
     remembered = true;

@@ -12,6 +12,9 @@ public:
     // A request to end arrives while shown is on show: true when the
     // program may end now; otherwise it is remembered and false.
     bool Arrive(Scene shown);
+    // The same, where writing says whether a processor is being written
+    // (the scene, or the sequencer itself, says so).
+    bool Arrive(bool writing);
     // A refused request waits for the update's end.
     bool Remembered() const { return remembered; }
     // True when a remembered request is to be honoured now: shown is the

@@ -5,6 +5,7 @@
 #include "NoticeTable.h"
 #include "OkSceneTable.h"
 #include "PortText.h"
+#include "SceneSpeech.h"
 #include "SceneTable.h"
 
 #include <cstdio>
@@ -49,6 +50,10 @@ SceneView MakeSceneView(Scene scene, const SceneFacts& facts)
     view.focus = FocusOf(*row);
     view.enterDefault = scene != Scene::Opening && view.showButton1 ? SceneControl::Button1 : SceneControl::None;
     view.closeRefused = !CanClose(scene);
+    if (const SceneSpeechRow* speech = FindSceneSpeech(scene)) {
+        view.alert = speech->alert;
+        view.progressDescription = speech->progressDescription != nullptr ? speech->progressDescription : "";
+    }
     return view;
 }
 

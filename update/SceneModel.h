@@ -42,6 +42,11 @@ struct SceneView {
     SceneControl enterDefault = SceneControl::None;
     // A close request is refused while the scene is on screen.
     bool closeRefused = false;
+    // What a screen reader is told besides the lines: a failure scene is
+    // announced as an alert; what the progress bar stands for ("" where the
+    // scene hides it).
+    bool alert = false;
+    std::string progressDescription;
 };
 
 // What the scene's text and controls depend on besides the scene.

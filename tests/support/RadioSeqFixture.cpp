@@ -65,6 +65,15 @@ void RadioSeqFixture::MakeSequencer(const FirmwareSet& images)
     ASSERT_TRUE(driver->RunUntil([&] { return seq->GetState() == SeqState::Standby; }, 100));
 }
 
+void RadioSeqFixture::Rest(bool busy)
+{
+    if (pace) {
+        pace->Rest(busy);
+    } else {
+        seq->WaitForInput(seq->TickWaitMs());
+    }
+}
+
 void RadioSeqFixture::PowerCycle()
 {
     if (memoryRadio) {

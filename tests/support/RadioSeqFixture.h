@@ -54,6 +54,10 @@ protected:
     // pseudo-terminal again on a fresh radio and sequencer when a stalled
     // machine spoiled it (LineAttempts.h).
     void AttemptOnFreshRadios(const RadioOptions& options, const std::function<void()>& attempt);
+    // The rest after a tick of the test's own loop, as the driver rests:
+    // the virtual clock moves on the in-memory cable; over a pty the tick
+    // waits for the radio's bytes.
+    void Rest(bool busy);
     bool Saw(SeqEvent event) const;
     void ExpectFlashesEqualImages() const;
     // The ms since the driver began of the first record of event; -1 when none.
