@@ -32,7 +32,7 @@ import threading
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MAGIC = '258EAFA5-E914-47DA-95CA-C5AB0DC11B65'
+MAGIC = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11'
 PULLED = 4000   # close code: the cable was pulled
 HELD = 4001     # close code: the port is held by another program
 
@@ -175,6 +175,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         b = self.bridge
         key = self.headers['Sec-WebSocket-Key']
         accept = base64.b64encode(hashlib.sha1((key + MAGIC).encode()).digest()).decode()
+        self.protocol_version = 'HTTP/1.1'
         self.send_response(101)
         self.send_header('Upgrade', 'websocket')
         self.send_header('Connection', 'Upgrade')

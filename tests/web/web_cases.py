@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's Chromium, headless, driven through
+chromedriver, with the real page, its real WebAssembly core and the real
+emulated radio; only navigator.serial is a test stand-in (serial-standin.js,
+put in front of the page's script by webserve.py), which reaches the
+radio's pseudo-terminal through a WebSocket bridge.
+
+  web_cases.py --site build/web --radio build/plain/radio/rx77nova-radio CASE...
+  web_cases.py --list
+
+Every case ends with the radio's report (its flashes against the images).
+Screenshots of each scene reached go to --shots when given.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException, TimeoutException, UnexpectedAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CPU_EQUAL = 'main processor flash: equals the built-in image'
+DSP_EQUAL = 'DSP flash: equals the built-in image'
+OTHER_HOST = 'radio-page.test'  # mapped to 127.0.0.1: plain http from another host
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def check(condition, text):
+    if not condition:
+        raise CaseFailed(text)
+
+
+class Radio:
+    """rx77nova-radio on a pseudo-terminal of its own."""
+
+    def __init__(self, tool, work, args):
+        self.dir = os.path.join(work, 'ports')
+        os.makedirs(self.dir, exist_ok=True)
+        self.out_path = os.path.join(work, 'radio.out')
+        self.out = open(self.out_path, 'w')
+        self.proc = subprocess.Popen([tool, '--port-dir', self.dir, '--com', '3'] + args,
+                                     stdout=self.out, stderr=subprocess.STDOUT)
+        self.device = os.path.join(self.dir, 'com3')
+        for _ in range(300):
+            if os.path.exists(self.device):
+                break
+            time.sleep(0.05)
+        check(os.path.exists(self.device), 'the radio did not link its port')
+        self.report = ''
+
+    def text(self):
+        with open(self.out_path) as f:
+            return f.read()
+
+    def power_cycle(self):
+        before = self.text().count('power cycled')
+        self.proc.send_signal(signal.SIGUSR1)
+        for _ in range(300):
+            if self.text().count('power cycled') > before:
+                return
+            time.sleep(0.1)
+        raise CaseFailed('the radio did not come back from its power cycle')
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.out.close()
+        self.report = self.text()
+        return self.report
+
+
+class Server:
+    def __init__(self, site, device, work):
+        self.log = open(os.path.join(work, 'server.out'), 'w')
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, 'webserve.py'), site, device],
+                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
+        line = self.proc.stdout.readline()
+        check(line.startswith('serving '), 'the test server did not start: %r' % line)
+        self.port = int(line.split()[1])
+        self.base = 'http://127.0.0.1:%d/' % self.port
+
+    def control(self, what):
+        with urllib.request.urlopen(self.base + 'control/' + what, timeout=10) as reply:
+            return json.loads(reply.read().decode() or '{}')
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.log.close()
+
+
+def browser(work):
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for arg in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--window-size=900,900', '--host-resolver-rules=MAP %s 127.0.0.1' % OTHER_HOST):
+        options.add_argument(arg)
+    options.add_argument('--user-data-dir=' + os.path.join(work, 'profile'))
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    options.set_capability('unhandledPromptBehavior', 'ignore')
+    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+
+
+class Run:
+    """One case: a radio, the server, a browser, and what they saw."""
+
+    def __init__(self, args, name, radio_args):
+        self.args = args
+        self.name = name
+        self.work = tempfile.mkdtemp(prefix='rxweb-%s-' % name)
+        self.radio = Radio(args.radio, self.work, radio_args)
+        self.server = Server(args.site, self.radio.device, self.work)
+        self.driver = browser(self.work)
+        self.driver.set_script_timeout(30)
+        self.shots = set()
+        self.marks = {}
+
+    # ---- the page
+    def open(self, query=''):
+        self.driver.get(self.server.base + 'index.html' + query)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def scene(self):
+        return self.js("const s = document.getElementById('scene');"
+                       "return s.hidden ? -1 : Number(s.dataset.scene);")
+
+    def message(self):
+        return self.js("const m = document.getElementById('message');"
+                       "return m.hidden ? '' : document.getElementById('message-heading').textContent + '|' +"
+                       " document.getElementById('message-text').textContent;")
+
+    def wait_for(self, what, test, limit):
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            value = test()
+            if value:
+                return value
+            time.sleep(0.05)
+        raise CaseFailed('%s: not within %d s (scene %s, title %r, message %r)'
+                         % (what, limit, self.scene(), self.driver.title, self.message()))
+
+    def wait_scene(self, wanted, limit=60):
+        wanted = wanted if isinstance(wanted, (list, tuple)) else [wanted]
+        self.wait_for('scene %s' % wanted, lambda: self.scene() in wanted, limit)
+        # The buttons follow the sequencer's rest (OK is enabled once it can start).
+        time.sleep(0.1)
+        self.shot()
+        return self.scene()
+
+    def shot(self):
+        scene = self.scene()
+        if self.args.shots and scene >= 0 and scene not in self.shots:
+            self.shots.add(scene)
+            self.driver.save_screenshot(os.path.join(self.args.shots, 'scene%02d.png' % scene))
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def back_tab(self):
+        ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+    def focused(self):
+        return self.js('return document.activeElement ? document.activeElement.id : "";')
+
+    # Moves the focus by Shift+Tab to the element and presses Enter: the
+    # keyboard alone.
+    def enter_on(self, element_id):
+        for _ in range(6):
+            if self.focused() == element_id:
+                break
+            self.back_tab()
+        check(self.focused() == element_id, 'the focus did not reach %s' % element_id)
+        self.wait_for('%s enabled' % element_id,
+                      lambda: self.js('return !document.getElementById(arguments[0]).disabled;', element_id), 30)
+        self.keys(Keys.ENTER)
+
+    def click(self, element_id):
+        self.wait_for('%s enabled' % element_id,
+                      lambda: self.js('const b = document.getElementById(arguments[0]);'
+                                      'return !b.hidden && !b.disabled;', element_id), 30)
+        self.driver.find_element('id', element_id).click()
+
+    def lines(self):
+        return self.js("return [...document.querySelectorAll('#notices p')].map(p => p.textContent).join('\\n');")
+
+    def finish(self, failed):
+        logs = []
+        try:
+            logs = self.driver.get_log('browser')
+        except Exception:  # noqa: BLE001 - a browser that went away has no log
+            pass
+        try:
+            self.driver.quit()
+        except Exception:  # noqa: BLE001
+            pass
+        self.server.stop()
+        report = self.radio.stop()
+        if failed:
+            for entry in logs:
+                print('  browser:', entry.get('message'))
+            print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
+        shutil.rmtree(self.work, ignore_errors=True)
+        return report
+
+
+# ---- the cases: each gets a Run and returns the report lines it wants
+
+def whole_by_keyboard(run):
+    """The whole update by the keyboard alone; the title carries the percentage."""
+    run.open()
+    run.wait_scene(0)
+    check(run.focused() == 'button2', 'the card\'s focus is not on No')
+    run.enter_on('button1')                      # Yes
+    run.wait_scene(1)
+    check('pick the port' in run.js("return document.getElementById('port-hint').textContent;"),
+          'scene 1 does not say what to pick')
+    run.enter_on('button1')                      # OK: the chooser, then the update
+    run.wait_scene(4)
+    run.enter_on('button1')                      # Yes
+    run.wait_scene(6, 120)
+    titled = run.wait_for('the title with its percentage', lambda: re.match(r'^ *\d+% - ', run.driver.title), 60)
+    check(titled, 'no percentage in the title')
+    run.wait_scene(7, 600)
+    run.wait_scene(8, 600)
+    check(run.js('return !document.getElementById("button1").hidden;'), 'scene 8 has no OK')
+    run.enter_on('button1')
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def not_needed(run):
+    """Equal versions: not needed, no block written."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(9, 60)
+    check('This update is not needed.' in run.lines(), 'scene 9 without its line')
+    return ['blocks written: 0']
+
+
+def silent_then_retry(run):
+    """A silent radio: scene 11; after its power cycle, Retry completes."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(11, 120)
+    check(run.js('return document.getElementById("alerted").getAttribute("role");') == 'alert',
+          'no alert region')
+    run.radio.power_cycle()
+    run.click('button1')                         # Retry
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+    run.wait_scene(8, 900)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def pulled_then_retry(run):
+    """The cable pulled during the CPU data: the failure scene; after the
+    radio's power cycle and the cable plugged in again, a new run completes."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+    run.wait_scene(6, 120)
+    run.wait_for('some CPU data written', lambda: run.js('return document.getElementById("progress").value;') > 20, 300)
+    run.server.control('pull')
+    failed = run.wait_scene([13, 15], 120)
+    run.radio.power_cycle()
+    run.server.control('plug')
+    run.click('button1')
+    if failed == 13:
+        run.wait_scene(1)
+    else:
+        run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+        run.open()                               # run again, as after 15 the program is started anew
+        run.wait_scene(0)
+        run.click('button1')
+        run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene([3, 4], 60)
+    if run.scene() == 3:
+        run.click('button1')
+        run.wait_scene(4)
+    run.click('button1')
+    run.wait_scene(8, 900)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+CASES = {
+    'WholeByKeyboard': (whole_by_keyboard, []),
+    'NotNeeded': (not_needed, ['--firmware', 'same']),
+    'SilentThenRetry': (silent_then_retry, ['--fault', 'ident:silent']),
+    'PulledThenRetry': (pulled_then_retry, []),
+}
+
+
+def run_case(args, name):
+    test, radio_args = CASES[name]
+    run = Run(args, name, radio_args)
+    failed = True
+    started = time.monotonic()
+    try:
+        wants = test(run)
+        failed = False
+    except (CaseFailed, TimeoutException, UnexpectedAlertPresentException) as error:
+        print('%s: FAILED: %s' % (name, error))
+        wants = []
+    report = run.finish(failed)
+    missing = [want for want in wants if want not in report]
+    if missing and not failed:
+        print('%s: FAILED: the radio\'s report has no %s' % (name, missing))
+        print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
+        failed = True
+    print('%s: %s (%.1f s)' % (name, 'FAILED' if failed else 'passed', time.monotonic() - started))
+    return not failed
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site')
+    parser.add_argument('--radio')
+    parser.add_argument('--shots')
+    parser.add_argument('--list', action='store_true')
+    parser.add_argument('cases', nargs='*')
+    args = parser.parse_args()
+    if args.list:
+        print('\n'.join(CASES))
+        return 0
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    results = [run_case(args, name) for name in (args.cases or list(CASES))]
+    return 0 if all(results) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
