@@ -133,7 +133,7 @@ class Run:
         self.driver = browser(self.work)
         self.driver.set_script_timeout(30)
         self.shots = set()
-        self.marks = {}
+        self.audited = set()
 
     # ---- the page
     def open(self, query=''):
@@ -167,6 +167,7 @@ class Run:
         # The buttons follow the sequencer's rest (OK is enabled once it can start).
         time.sleep(0.1)
         self.shot()
+        self.audit()
         return self.scene()
 
     def shot(self):
@@ -174,6 +175,24 @@ class Run:
         if self.args.shots and scene >= 0 and scene not in self.shots:
             self.shots.add(scene)
             self.driver.save_screenshot(os.path.join(self.args.shots, 'scene%02d.png' % scene))
+
+    # axe-core's audit of each scene the case reaches: no violation.
+    def audit(self):
+        scene = self.scene()
+        if not self.args.axe or scene in self.audited:
+            return
+        self.audited.add(scene)
+        if not self.js('return typeof axe !== "undefined";'):
+            with open(self.args.axe, encoding='utf-8') as f:
+                self.js(f.read())
+        found = self.driver.execute_async_script(
+            'const done = arguments[arguments.length - 1];'
+            'axe.run(document).then(r => done({passed: r.passes.length, found: r.violations.map(v => v.id + ": " +'
+            ' v.help + " at " + v.nodes.map(n => n.target.join(" ")).join(", "))}),'
+            ' e => done({passed: 0, found: ["axe failed: " + e]}));')
+        check(not found['found'], 'scene %d: accessibility violations: %s' % (scene, '; '.join(found['found'])))
+        check(found['passed'] > 0, 'scene %d: axe checked nothing' % scene)
+        print('  scene %d: axe: %d rules passed, no violation' % (scene, found['passed']))
 
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -195,6 +214,14 @@ class Run:
         self.wait_for('%s enabled' % element_id,
                       lambda: self.js('return !document.getElementById(arguments[0]).disabled;', element_id), 30)
         self.keys(Keys.ENTER)
+
+    def shots_of(self, name):
+        if self.args.shots:
+            self.driver.save_screenshot(os.path.join(self.args.shots, name + '.png'))
+
+    def audit_message(self):
+        self.audited.discard(-1)
+        self.audit()
 
     def click(self, element_id):
         self.wait_for('%s enabled' % element_id,
@@ -317,11 +344,161 @@ def pulled_then_retry(run):
     return [CPU_EQUAL, DSP_EQUAL]
 
 
+def downgrade(run):
+    """Newer firmware in the radio: the downgrade question, then No ends it
+    and sends the radio out of update mode; nothing is written."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(3, 60)
+    run.click('button1')
+    run.wait_scene(4)
+    run.click('button2')
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    return ['blocks written: 0', 'update mode left']
+
+
+def refused(run):
+    """A radio marked refused: scene 12, nothing written."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(12, 60)
+    return ['blocks written: 0']
+
+
+def start_update(run, query=''):
+    run.open(query)
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+
+
+def hidden_keeps_pace(run):
+    """The tab hidden (another tab in front) for the whole writing: the
+    worker keeps ticking and the update completes."""
+    start_update(run)
+    run.wait_scene([5, 6], 60)
+    run.driver.execute_cdp_cmd('Target.createTarget', {'url': 'about:blank', 'background': False})
+    check(run.js('return document.visibilityState;') == 'hidden', 'the tab is not hidden')
+    began = time.monotonic()
+    run.wait_for('scene 8 while hidden', lambda: run.scene() == 8, 900)
+    took = time.monotonic() - began
+    check(run.js('return document.visibilityState;') == 'hidden', 'the tab came to the front')
+    print('  writing with the tab hidden took %.1f s' % took)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def reload_asked(run):
+    """A reload while the CPU is written is asked about; staying lets the
+    update go on to its end, and the page says why it may not close."""
+    start_update(run)
+    run.wait_scene(6, 120)
+    run.js('setTimeout(() => location.reload(), 0);')
+    alert = run.wait_for('the question before the reload', lambda: alert_of(run.driver), 30)
+    alert.dismiss()
+    run.wait_for('the closing note', lambda: run.js(
+        'const n = document.getElementById("closing-note"); return !n.hidden && n.textContent;'), 30)
+    check(run.scene() in (6, 7), 'the page left the writing')
+    run.wait_scene(8, 900)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def alert_of(driver):
+    try:
+        alert = driver.switch_to.alert
+        alert.text  # noqa: B018 - present
+        return alert
+    except NoAlertPresentException:
+        return None
+
+
+def second_tab_refused(run):
+    """One update at a time across tabs: a second tab says another tab is updating."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    first = run.driver.current_window_handle
+    run.driver.switch_to.new_window('tab')
+    run.open()
+    run.wait_for('the refusal', lambda: run.message().startswith('Another tab is updating'), 30)
+    run.shots_of('second-tab')
+    run.audit_message()
+    run.driver.close()
+    run.driver.switch_to.window(first)
+    check(run.scene() == 1, 'the first tab left scene 1')
+    return ['bytes received: 0, sent: 0']
+
+
+def no_web_serial(run):
+    """A browser without navigator.serial: the message naming the browsers that have it."""
+    run.open('?noserial')
+    text = run.wait_for('the message', lambda: run.message(), 30)
+    check(text.startswith('This browser cannot reach serial ports') and 'Chrome' in text and 'Firefox' in text,
+          'wrong message: %r' % text)
+    run.shots_of('no-web-serial')
+    run.audit_message()
+    return ['bytes received: 0, sent: 0']
+
+
+def plain_http_elsewhere(run):
+    """Plain http from another host: the page says it must be served over https."""
+    run.driver.get('http://%s:%d/index.html' % (OTHER_HOST, run.server.port))
+    text = run.wait_for('the message', lambda: run.message(), 30)
+    check(text.startswith('This page must be served over https'), 'wrong message: %r' % text)
+    run.shots_of('plain-http')
+    return ['bytes received: 0, sent: 0']
+
+
+def chooser_dismissed(run):
+    """The chooser dismissed: back in scene 1, told that nothing was sent."""
+    run.open('?chooser=dismiss')
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    note = run.wait_for('the note', lambda: run.js('return document.getElementById("port-note").textContent;'), 30)
+    check('nothing was sent' in note, 'wrong note: %r' % note)
+    check(run.scene() == 1, 'the page left scene 1')
+    return ['bytes received: 0, sent: 0']
+
+
+def port_held(run):
+    """A port another program holds: the port-failure scene with the browser's reason."""
+    run.server.control('hold')
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(10, 60)
+    lines = run.lines()
+    check('in use by another program' in lines and 'NetworkError' in lines, 'no cause in %r' % lines)
+    return ['bytes received: 0, sent: 0']
+
+
 CASES = {
     'WholeByKeyboard': (whole_by_keyboard, []),
     'NotNeeded': (not_needed, ['--firmware', 'same']),
     'SilentThenRetry': (silent_then_retry, ['--fault', 'ident:silent']),
     'PulledThenRetry': (pulled_then_retry, []),
+    'HiddenKeepsPace': (hidden_keeps_pace, []),
+    'ReloadAsked': (reload_asked, []),
+    'SecondTabRefused': (second_tab_refused, []),
+    'NoWebSerial': (no_web_serial, []),
+    'PlainHttpElsewhere': (plain_http_elsewhere, []),
+    'ChooserDismissed': (chooser_dismissed, []),
+    'PortHeld': (port_held, []),
+    'Downgrade': (downgrade, ['--firmware', 'new']),
+    'Refused': (refused, ['--firmware', 'refused']),
 }
 
 
@@ -351,6 +528,7 @@ def main():
     parser.add_argument('--site')
     parser.add_argument('--radio')
     parser.add_argument('--shots')
+    parser.add_argument('--axe', help="axe-core's axe.min.js: each scene reached is audited")
     parser.add_argument('--list', action='store_true')
     parser.add_argument('cases', nargs='*')
     args = parser.parse_args()
@@ -359,6 +537,14 @@ def main():
         return 0
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
+    for what, path in (('page', os.path.join(args.site or '', 'index.html')), ('emulated radio', args.radio or ''),
+                       ('browser', '/usr/bin/chromium'), ('browser driver', '/usr/bin/chromedriver')):
+        if not os.path.exists(path):
+            print('skipped: no %s at %s (scripts/web-build makes the page)' % (what, path))
+            return 77
+    if args.axe and not os.path.exists(args.axe):
+        print('no axe-core at %s (scripts/web-build fetches it)' % args.axe)
+        return 1
     results = [run_case(args, name) for name in (args.cases or list(CASES))]
     return 0 if all(results) else 1
 
