@@ -24,7 +24,7 @@ import time
 import urllib.request
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException, TimeoutException, UnexpectedAlertPresentException
+from selenium.common.exceptions import TimeoutException, UnexpectedAlertPresentException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
@@ -397,27 +397,30 @@ def hidden_keeps_pace(run):
 
 
 def reload_asked(run):
-    """A reload while the CPU is written is asked about; staying lets the
-    update go on to its end, and the page says why it may not close."""
-    start_update(run)
+    """A reload or a close while the CPU is written is asked about: the
+    page's beforeunload handler cancels it (the browser then asks; WebDriver
+    itself answers such questions yes at once, so the event is sent here as
+    the browser sends it), the page says why, and the update goes on to its
+    end. Before the writing and after it the same event is let through."""
+    unload = ('const e = new Event("beforeunload", {cancelable: true});'
+              'window.dispatchEvent(e); return e.defaultPrevented;')
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    check(not run.js(unload), 'a reload in scene 1 is held up')
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
     run.wait_scene(6, 120)
-    run.js('setTimeout(() => location.reload(), 0);')
-    alert = run.wait_for('the question before the reload', lambda: alert_of(run.driver), 30)
-    alert.dismiss()
-    run.wait_for('the closing note', lambda: run.js(
+    check(run.js(unload), 'a reload while the CPU is written is not asked about')
+    note = run.wait_for('the closing note', lambda: run.js(
         'const n = document.getElementById("closing-note"); return !n.hidden && n.textContent;'), 30)
+    print('  closing note: %s' % note)
     check(run.scene() in (6, 7), 'the page left the writing')
     run.wait_scene(8, 900)
+    check(not run.js(unload), 'a reload after the update is held up')
     return [CPU_EQUAL, DSP_EQUAL]
-
-
-def alert_of(driver):
-    try:
-        alert = driver.switch_to.alert
-        alert.text  # noqa: B018 - present
-        return alert
-    except NoAlertPresentException:
-        return None
 
 
 def second_tab_refused(run):
@@ -502,9 +505,29 @@ CASES = {
 }
 
 
+# A loaded machine can hold a pseudo-terminal's bytes back past the
+# program's 100 ms resend, so that requests reach the radio in a pile and
+# the program rightly fails; the radio counts these. A case that failed
+# while that count grew runs again on a fresh radio, at most three times
+# in all, and says so; any other failure fails it.
+HELD_BACK = re.compile(r'requests held back on the way: (\d+)')
+
+
 def run_case(args, name):
+    for attempt in range(1, 4):
+        passed, report = run_once(args, name)
+        held = [int(n) for n in HELD_BACK.findall(report)]
+        if passed or not any(held) or attempt == 3:
+            return passed
+        print('%s: the radio saw %d requests held back on the way (a stalled machine): run %d of 3 next, '
+              'on a fresh radio' % (name, max(held), attempt + 1))
+    return False
+
+
+def run_once(args, name):
     test, radio_args = CASES[name]
     run = Run(args, name, radio_args)
+
     failed = True
     started = time.monotonic()
     try:
@@ -520,7 +543,7 @@ def run_case(args, name):
         print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
         failed = True
     print('%s: %s (%.1f s)' % (name, 'FAILED' if failed else 'passed', time.monotonic() - started))
-    return not failed
+    return not failed, report
 
 
 def main():

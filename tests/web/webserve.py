@@ -183,6 +183,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super(http.server.SimpleHTTPRequestHandler, self).end_headers()
         self.wfile.flush()
         sock = self.connection
+        # Each answer of the radio goes out at once, as a cable's bytes do.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         lock = threading.Lock()
         query = dict(p.split('=', 1) for p in self.path.split('?', 1)[1].split('&')) if '?' in self.path else {}
         if b.held or not b.plugged:
