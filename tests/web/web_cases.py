@@ -229,6 +229,13 @@ class Run:
                                       'return !b.hidden && !b.disabled;', element_id), 30)
         self.driver.find_element('id', element_id).click()
 
+    # What the live regions announce: the scene's words as the Qt window
+    # speaks them (each line's words, blank lines left out), failures as an alert.
+    def announced(self, region, words):
+        text = self.wait_for('the announcement', lambda: self.js(
+            'return document.getElementById(arguments[0]).textContent;', region), 10)
+        check(text == words, '%s announces %r, not %r' % (region, text, words))
+
     def lines(self):
         return self.js("return [...document.querySelectorAll('#notices p')].map(p => p.textContent).join('\\n');")
 
@@ -269,6 +276,7 @@ def whole_by_keyboard(run):
     run.wait_scene(6, 120)
     titled = run.wait_for('the title with its percentage', lambda: re.match(r'^ *\d+% - ', run.driver.title), 60)
     check(titled, 'no percentage in the title')
+    run.shots_of('scene06-writing')
     run.wait_scene(7, 600)
     run.wait_scene(8, 600)
     check(run.js('return !document.getElementById("button1").hidden;'), 'scene 8 has no OK')
@@ -286,6 +294,7 @@ def not_needed(run):
     run.click('button1')
     run.wait_scene(9, 60)
     check('This update is not needed.' in run.lines(), 'scene 9 without its line')
+    run.announced('spoken', 'This update is not needed.')
     return ['blocks written: 0']
 
 
@@ -299,6 +308,7 @@ def silent_then_retry(run):
     run.wait_scene(11, 120)
     check(run.js('return document.getElementById("alerted").getAttribute("role");') == 'alert',
           'no alert region')
+    run.announced('alerted', 'No Answer form the RX-77.\nPlease check the connection.')
     run.radio.power_cycle()
     run.click('button1')                         # Retry
     run.wait_scene(1)
@@ -322,18 +332,16 @@ def pulled_then_retry(run):
     run.wait_scene(6, 120)
     run.wait_for('some CPU data written', lambda: run.js('return document.getElementById("progress").value;') > 20, 300)
     run.server.control('pull')
-    failed = run.wait_scene([13, 15], 120)
+    run.wait_scene(15, 120)
+    check('Detach the battery pack' in run.lines(), 'scene 15 without its advice')
     run.radio.power_cycle()
     run.server.control('plug')
+    run.click('button1')                         # OK ends the program
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    run.open()                                   # run again, as after 15 the program is started anew
+    run.wait_scene(0)
     run.click('button1')
-    if failed == 13:
-        run.wait_scene(1)
-    else:
-        run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
-        run.open()                               # run again, as after 15 the program is started anew
-        run.wait_scene(0)
-        run.click('button1')
-        run.wait_scene(1)
+    run.wait_scene(1)
     run.click('button1')
     run.wait_scene([3, 4], 60)
     if run.scene() == 3:
