@@ -11,6 +11,7 @@ opening card.
 import argparse
 import gzip
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -30,7 +31,8 @@ def terminal(args, radio_args, out):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
     took = time.monotonic() - began
     report = radio.stop()
-    out['terminal'] = (took, status == 0 and web_cases.CPU_EQUAL in report and web_cases.DSP_EQUAL in report)
+    out['terminal'] = (took, status == 0 and web_cases.CPU_EQUAL in report and web_cases.DSP_EQUAL in report,
+                       wire_seconds(report))
 
 
 def browser(args, radio_args, hidden, out):
@@ -53,7 +55,18 @@ def browser(args, radio_args, hidden, out):
         ok = not hidden or run.js('return document.visibilityState;') == 'hidden'
     finally:
         report = run.finish(False)
-    out['hidden' if hidden else 'browser'] = (took, ok and web_cases.CPU_EQUAL in report)
+    out['hidden' if hidden else 'browser'] = (took, ok and web_cases.CPU_EQUAL in report, wire_seconds(report))
+
+
+# What the sequencer waits on purpose in the writing half (docs/performance.md,
+# "Full update at the cable's speed"): 1.1 s + 2 x 2.7 s.
+PRESCRIBED_WAITS = 6.5
+
+
+def wire_seconds(report):
+    """The bytes both ways at 38,400 bit/s, 10 bits a byte."""
+    found = re.search(r'bytes received: (\d+), sent: (\d+)', report)
+    return (int(found.group(1)) + int(found.group(2))) * 10 / 38400 if found else 0.0
 
 
 def page_numbers(args):
@@ -101,9 +114,11 @@ def main():
         run.join()
     base = out['terminal'][0]
     for name in ('terminal', 'browser', 'hidden'):
-        took, ok = out[name]
-        print('%-9s %7.1f s  %.3f x the terminal form  %s' % (name, took, took / base, 'completed' if ok else 'FAILED'))
-    return 0 if all(ok for _, ok in out.values()) else 1
+        took, ok, wire = out[name]
+        print('%-9s %7.1f s  %.4f x (wire %.1f s + waits %.1f s)  %.4f x the terminal form  %s'
+              % (name, took, took / (wire + PRESCRIBED_WAITS), wire, PRESCRIBED_WAITS, took / base,
+                 'completed' if ok else 'FAILED'))
+    return 0 if all(ok for _, ok, _ in out.values()) else 1
 
 
 if __name__ == '__main__':

@@ -271,8 +271,10 @@ def whole_by_keyboard(run):
     check('pick the port' in run.js("return document.getElementById('port-hint').textContent;"),
           'scene 1 does not say what to pick')
     run.enter_on('button1')                      # OK: the chooser, then the update
-    run.wait_scene(4)
+    run.wait_scene([2, 4], 60)                   # connecting (about a second), then the question
+    run.wait_scene(4, 60)
     run.enter_on('button1')                      # Yes
+    run.wait_scene([5, 6], 60)
     run.wait_scene(6, 120)
     titled = run.wait_for('the title with its percentage', lambda: re.match(r'^ *\d+% - ', run.driver.title), 60)
     check(titled, 'no percentage in the title')
@@ -377,6 +379,17 @@ def refused(run):
     run.click('button1')
     run.wait_scene(12, 60)
     return ['blocks written: 0']
+
+
+def dsp_boot_silent(run):
+    """The DSP's boot loader silent once the CPU is written: scene 16 with
+    its advice; the CPU written, the DSP not."""
+    start_update(run)
+    run.wait_scene(16, 900)
+    check('Detach the battery pack' in run.lines(), 'scene 16 without its advice')
+    run.announced('alerted', 'Firmware of DSP updating failed.\nDetach the battery pack, then reattach it and try again'
+                  ' to update.')
+    return [CPU_EQUAL, 'DSP flash: differs']
 
 
 def start_update(run, query=''):
@@ -510,6 +523,7 @@ CASES = {
     'PortHeld': (port_held, []),
     'Downgrade': (downgrade, ['--firmware', 'new']),
     'Refused': (refused, ['--firmware', 'refused']),
+    'DspBootSilent': (dsp_boot_silent, ['--fault', 'dsp.boot:silent']),
 }
 
 
