@@ -278,6 +278,9 @@ def whole_by_keyboard(run):
     run.wait_scene(6, 120)
     titled = run.wait_for('the title with its percentage', lambda: re.match(r'^ *\d+% - ', run.driver.title), 60)
     check(titled, 'no percentage in the title')
+    run.wait_for('a quarter of the CPU', lambda: run.js('return document.getElementById("progress").value;') >= 64, 300)
+    check(re.match(r'^ *(2[5-9]|[3-9]\d|100)% - ', run.driver.title), 'the title does not follow the progress: %r'
+          % run.driver.title)
     run.shots_of('scene06-writing')
     run.wait_scene(7, 600)
     run.wait_scene(8, 600)
