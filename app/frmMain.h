@@ -75,10 +75,9 @@ public:
     // The status the program ends with (ExitStatus.h).
     int EndStatus() const { return endStatus; }
     // What a screen reader says of the port box and the progress bar.
-    static constexpr const char* PortBoxName = "COM port number";
-    static constexpr const char* PortBoxDescription =
-        "The COM port of the radio's data cable, 1 to 256: type it or pick it from the list";
-    static constexpr const char* ProgressName = "Firmware writing progress";
+    static constexpr const char* PortBoxName = ::PortBoxName;
+    static constexpr const char* PortBoxDescription = ::PortBoxDescription;
+    static constexpr const char* ProgressName = ::ProgressName;
     // The display is gone (called from the message handler, outside any
     // tick): the ticks stop; a processor being written is written to its
     // end on a plain loop without windows. Says on standard error what came

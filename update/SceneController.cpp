@@ -37,9 +37,13 @@ Reaction SceneController::Present(Scene next)
     return reaction;
 }
 
+// The card is the program's first scene; drawn again later (at another
+// resolution, say) it leaves the scene on show as it is.
 Reaction SceneController::OpenCard()
 {
-    return Present(Scene::Opening);
+    Reaction reaction;
+    reaction.view = ViewOf(Scene::Opening);
+    return reaction;
 }
 
 Reaction SceneController::ShowMain()
@@ -76,18 +80,23 @@ Reaction SceneController::Key(SceneKey key, FocusAt focus, const std::string& po
         // The card's "No" is its cancel button; the main window has none.
         return scene == Scene::Opening ? Press(SceneControl::Button2) : Reaction {};
     }
+    return Press(EnterPresses(focus), portText);
+}
+
+SceneControl SceneController::EnterPresses(FocusAt focus) const
+{
     switch (focus) {
     case FocusAt::Button1:
-        return Press(SceneControl::Button1, portText);
+        return SceneControl::Button1;
     case FocusAt::Button2:
-        return Press(SceneControl::Button2, portText);
+        return SceneControl::Button2;
     case FocusAt::PortBox:
     case FocusAt::None:
         break;
     }
     // Enter away from the buttons presses the window's default button: the
     // main window's OK; the card has none.
-    return Press(MakeSceneView(scene).enterDefault, portText);
+    return MakeSceneView(scene).enterDefault;
 }
 
 Reaction SceneController::PressOk(const std::string& portText)

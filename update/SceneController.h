@@ -66,13 +66,17 @@ public:
     SceneController(clsMainSeq& sequencer, std::string appTitle);
 
     Scene Shown() const { return scene; }
+    // The scene on show as it is drawn now (a window drawn anew, a page
+    // that joins late).
+    SceneView CurrentView() const { return ViewOf(scene); }
     const std::string& AppTitle() const { return appTitle; }
     // A processor is being written: the program may not end now.
     bool Writing() const;
     // A request to end waits for the update's end.
     bool EndRemembered() const { return endRequest.Remembered(); }
 
-    // The opening card is shown: scene 0.
+    // The opening card is shown: scene 0, the program's first. Its view
+    // only: the scene on show stays as it is.
     Reaction OpenCard();
     // The main window is shown by other means than the card's Yes (tests,
     // a gallery): scene 1.
@@ -82,6 +86,9 @@ public:
     Reaction Press(SceneControl button, const std::string& portText = {});
     // Enter or Esc with the focus at focus.
     Reaction Key(SceneKey key, FocusAt focus, const std::string& portText = {});
+    // The button Enter presses with the focus at focus (None: nothing);
+    // the one a window draws as its default button.
+    SceneControl EnterPresses(FocusAt focus) const;
     // A request to end the program.
     Reaction AskEnd(EndAsker asker);
     // One step of the sequencer and what its event shows.

@@ -50,6 +50,7 @@ SceneView MakeSceneView(Scene scene, const SceneFacts& facts)
     view.focus = FocusOf(*row);
     view.enterDefault = scene != Scene::Opening && view.showButton1 ? SceneControl::Button1 : SceneControl::None;
     view.closeRefused = !CanClose(scene);
+    view.spoken = SpokenText(view.lines);
     if (const SceneSpeechRow* speech = FindSceneSpeech(scene)) {
         view.alert = speech->alert;
         view.progressDescription = speech->progressDescription != nullptr ? speech->progressDescription : "";
@@ -76,6 +77,23 @@ std::vector<SceneLine> NoticeLines(int first, int last, const std::optional<std:
         lines.push_back(LineOf(i, writeTime));
     }
     return lines;
+}
+
+std::string SpokenText(const std::vector<SceneLine>& lines)
+{
+    std::string spoken;
+    for (const SceneLine& line : lines) {
+        const size_t first = line.text.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            continue;
+        }
+        const size_t last = line.text.find_last_not_of(" \t");
+        if (!spoken.empty()) {
+            spoken += '\n';
+        }
+        spoken += line.text.substr(first, last - first + 1);
+    }
+    return spoken;
 }
 
 std::string WriteTimeText(int seconds)

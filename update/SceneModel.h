@@ -12,6 +12,13 @@
 // the Win32 one): the windows only draw a SceneView and hand the user's
 // actions to the functions below.
 
+// What a screen reader says of the controls that have no caption of their
+// own, in every window.
+constexpr const char* PortBoxName = "COM port number";
+constexpr const char* PortBoxDescription =
+    "The COM port of the radio's data cable, 1 to 256: type it or pick it from the list";
+constexpr const char* ProgressName = "Firmware writing progress";
+
 // One line of a scene's text, one paragraph.
 struct SceneLine {
     std::string text;     // 8-bit, the write time filled in
@@ -47,7 +54,13 @@ struct SceneView {
     // scene hides it).
     bool alert = false;
     std::string progressDescription;
+    // The lines as a reader speaks them: the words of each line that has
+    // any, without the blanks that place them, a line each.
+    std::string spoken;
 };
+
+// The lines as a reader speaks them (SceneView::spoken).
+std::string SpokenText(const std::vector<SceneLine>& lines);
 
 // What the scene's text and controls depend on besides the scene.
 struct SceneFacts {

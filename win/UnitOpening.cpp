@@ -91,10 +91,13 @@ void TFormOpening::FormShow()
     controls.button2 = btCancel;
     controls.home1 = PlaceOf(btOK);
     controls.home2 = PlaceOf(btCancel);
-    const SceneView view = MakeSceneView(Scene::Opening);
+    const SceneView view = Form1 != nullptr ? *Form1->Controller().OpenCard().view : MakeSceneView(Scene::Opening);
     DrawScene(controls, view, 1);
     focusWanted = view.focus == SceneControl::Button1 ? btOK : btCancel;
     FitText();
+    if (Form1 != nullptr) {
+        Form1->FollowFocus(window);
+    }
 }
 
 // Where the font measures the caution taller than the card allows, the card
@@ -120,14 +123,17 @@ void TFormOpening::FitText()
 void TFormOpening::btOKClick()
 {
     if (Form1 != nullptr) {
-        Form1->Show();
+        Form1->Carry(Form1->Controller().Press(SceneControl::Button1));
     }
-    ShowWindow(window, SW_HIDE);
 }
 
 void TFormOpening::btCancelClick()
 {
-    RequestClose();
+    if (Form1 != nullptr) {
+        Form1->Carry(Form1->Controller().Press(SceneControl::Button2));
+    } else {
+        PostQuitMessage(0);
+    }
 }
 
 bool TFormOpening::FormCloseQuery() const
@@ -137,14 +143,13 @@ bool TFormOpening::FormCloseQuery() const
 
 bool TFormOpening::RequestClose()
 {
-    if (!FormCloseQuery()) {
-        if (Form1 != nullptr) {
-            Form1->CloseRefused();
-        }
-        return false;
+    if (Form1 == nullptr) {
+        PostQuitMessage(0);
+        return true;
     }
-    PostQuitMessage(0);
-    return true;
+    const Reaction reaction = Form1->Controller().AskEnd(EndAsker::Window);
+    Form1->Carry(reaction);
+    return !reaction.refused;
 }
 
 void TFormOpening::Paint()
@@ -186,8 +191,10 @@ LRESULT TFormOpening::Handle(UINT message, WPARAM w, LPARAM l)
     case WM_COMMAND:
         if (LOWORD(w) == IdOk && HIWORD(w) == BN_CLICKED) {
             btOKClick();
-        } else if ((LOWORD(w) == IdCancel && HIWORD(w) == BN_CLICKED) || LOWORD(w) == IDCANCEL) {
-            btCancelClick();  // also Esc
+        } else if (LOWORD(w) == IdCancel && HIWORD(w) == BN_CLICKED) {
+            btCancelClick();
+        } else if (LOWORD(w) == IDCANCEL && Form1 != nullptr) {
+            Form1->PassKey(SceneKey::Escape, window);  // Esc, should the dialog manager see it
         }
         return 0;
     case WM_NOTIFY:
@@ -215,8 +222,13 @@ LRESULT TFormOpening::Handle(UINT message, WPARAM w, LPARAM l)
             return 0;
         }
         return DefWindowProcW(window, message, w, l);
-    case DM_GETDEFID:
-        return 0;  // no default button: Enter presses the focused one
+    case DM_GETDEFID: {
+        // No default button of its own: Enter presses the focused one.
+        const HWND focused = GetFocus();
+        const bool ok = focused == btOK && IsWindowVisible(btOK);
+        const bool cancel = focused == btCancel && IsWindowVisible(btCancel);
+        return ok || cancel ? MAKELRESULT(ok ? IdOk : IdCancel, DC_HASDEFID) : 0;
+    }
     case WM_DESTROY:
         window = nullptr;
         return 0;

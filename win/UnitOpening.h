@@ -20,6 +20,8 @@ public:
     TFormOpening& operator=(const TFormOpening&) = delete;
 
     HWND Handle() const { return window; }
+    HWND OkButton() const { return btOK; }
+    HWND CancelButton() const { return btCancel; }
     void FormShow();
     void btOKClick();
     void btCancelClick();

@@ -4,8 +4,9 @@
 // sequencer's SetPort.
 #undef SetPort
 
+#include "AccessibleName.h"
 #include "FirmImages.h"
-#include "OpenCause.h"
+#include "Platform.h"
 #include "SceneModel.h"
 #include "SceneTable.h"
 #include "SeqDriver.h"
@@ -20,6 +21,8 @@
 #include <charconv>
 #include <climits>
 #include <commctrl.h>
+#include <imm.h>
+#include <oleacc.h>
 #include <mmsystem.h>
 #include <richedit.h>
 
@@ -63,6 +66,7 @@ TForm1::TForm1(HINSTANCE hInstance, const DpiScale& dpi, clsGTex& catalogue)
     font = CreateWindowFont(scale);
     buttonFont = CreateButtonFont(scale);
     appTitle = catalogue.GetText("Sys_AppTitle", 0);
+    controller = std::make_unique<SceneController>(*sequencer, appTitle);
     // A value that is not a decimal number keeps the built-in size.
     baseSize = SIZE {DecimalOr(catalogue.GetText("Sys_Form_Size", 0), DefaultWidth),
                      DecimalOr(catalogue.GetText("Sys_Form_Size", 1), DefaultHeight)};
@@ -124,7 +128,18 @@ void TForm1::CreateControls(const std::string&)
                               0, 0, 10, 10, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdPort)), instance,
                               nullptr);
     SendMessageW(cmbPort, CB_LIMITTEXT, 4, 0);
+    // Port numbers only: no input method on the box or the text inside it.
+    ImmAssociateContextEx(cmbPort, nullptr, 0);
+    ImmAssociateContextEx(cmbPort, nullptr, IACE_CHILDREN);
     SizePortBox();
+    portName = std::make_unique<AccessibleName>(cmbPort, Wide(PortBoxName), Wide(PortBoxDescription));
+    COMBOBOXINFO parts {};
+    parts.cbSize = sizeof parts;
+    if (GetComboBoxInfo(cmbPort, &parts) != FALSE && parts.hwndItem != nullptr) {
+        portTextName = std::make_unique<AccessibleName>(parts.hwndItem, Wide(PortBoxName), Wide(PortBoxDescription));
+    }
+    progressName = std::make_unique<AccessibleName>(progressBar1, Wide(ProgressName));
+    noticeName = std::make_unique<AccessibleName>(reMessage, std::wstring());
     closingNote = CreateWindowExW(0, L"STATIC", Wide(ClosingNoteText(false)).c_str(), WS_CHILD | SS_LEFT | SS_CENTERIMAGE, 0,
                                   0, 10, 10, window, nullptr, instance, nullptr);
     SendMessageW(closingNote, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -164,8 +179,8 @@ void TForm1::DpiChanged(int dotsPerInch, LPARAM suggested)
     SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     Layout();
-    if (scene != Scene::Opening) {
-        Present(scene);
+    if (controller->Shown() != Scene::Opening) {
+        Present(controller->CurrentView());
     }
     InvalidateRect(window, nullptr, TRUE);
 }
@@ -225,31 +240,38 @@ void TForm1::Show()
     }
 }
 
+// Shown by the card's "Yes", the controller has moved on already; shown
+// otherwise, the main window starts at its first scene.
 void TForm1::FormShow()
 {
-    scene = Scene::PortEntry;
-    Present(scene);
+    if (controller->Shown() == Scene::Opening) {
+        Carry(controller->ShowMain());
+    }
 }
 
 void TForm1::ShowSceneForTest(Scene shown)
 {
-    scene = shown;
-    Present(scene);
+    Carry(controller->ShowForGallery(shown));
 }
 
-void TForm1::Present(Scene newScene)
+void TForm1::Present(const SceneView& view)
 {
-    const SceneView view = MakeSceneView(newScene, FactsFor(newScene, sequencer->GetWriteTime(), [this] {
-        return OpenCauseText(sequencer->GetPort(), sequencer->GetOpenFailure(), sequencer->GetOpenError());
-    }));
     // The text ends above the first control that lies across it.
     FitText(view);
     DrawScene(Controls(), view, sequencer->GetPort());
     if (view.focus != SceneControl::None) {
         focusWanted = view.focus == SceneControl::Button1 ? buttonStart : buttonExit;
     }
+    FollowFocus(window);
     if (!view.closeRefused) {
         ShowWindow(closingNote, SW_HIDE);
+    }
+    // Last, once everything the scene shows is in place: the new text is
+    // the notice's name, and a failure is an alert.
+    progressName->SetDescription(Wide(view.progressDescription));
+    noticeName->SetName(Wide(view.spoken));
+    if (view.alert) {
+        NotifyWinEvent(EVENT_SYSTEM_ALERT, reMessage, OBJID_CLIENT, CHILDID_SELF);
     }
 }
 
@@ -285,85 +307,121 @@ void TForm1::FitText(const SceneView& view)
     }
 }
 
-void TForm1::Button_StartClick()
+void TForm1::Carry(const Reaction& reaction)
 {
-    const OkDecision ok = DecideOk(scene, sequencer->CanStart(), WindowText(cmbPort));
-    switch (ok.step) {
-    case OkStep::Nothing:
-        return;
-    case OkStep::EndProgram:
-        EndProgram();
-        return;
-    case OkStep::PortOutOfRange:
+    if (reaction.beep == SceneBeep::CriticalStop) {
+        MessageBeep(MB_ICONHAND);
+    } else if (reaction.beep == SceneBeep::Warning) {
+        MessageBeep(MB_ICONWARNING);
+    }
+    if (reaction.view) {
+        Present(*reaction.view);
+    }
+    if (reaction.showMainWindow) {
+        ShowWindow(window, SW_SHOWNORMAL);
+        SetForegroundWindow(window);
+        if (focusWanted != nullptr) {
+            SetFocus(focusWanted);
+        }
+        if (FormOpening != nullptr) {
+            ShowWindow(FormOpening->Handle(), SW_HIDE);
+        }
+    }
+    if (reaction.portOutOfRange) {
         MessageBoxCp932(window, OutOfRangeText, appTitle, MB_ICONERROR | MB_OK);
         SetFocus(cmbPort);
-        return;
-    case OkStep::StartAtPort:
-        sequencer->SetPort(ok.port);
-        sequencer->StartUpdate();
-        worker->Hurry();
-        break;
-    case OkStep::Start:
-        sequencer->StartUpdate();
-        worker->Hurry();
-        break;
-    case OkStep::Show:
-        break;
     }
-    scene = ok.next;
-    Present(scene);
+    if (reaction.closingNote) {
+        SetWindowTextW(closingNote, Wide(*reaction.closingNote).c_str());
+        ShowWindow(closingNote, SW_SHOWNA);
+    }
+    if (reaction.started) {
+        worker->Hurry();  // the worker may be resting: the update's first tick comes at once
+    }
+    if (reaction.end) {
+        endStatus = reaction.endStatus;
+        EndProgram();
+    }
+}
+
+FocusAt TForm1::FocusOf(HWND focused) const
+{
+    if (focused == nullptr) {
+        return FocusAt::None;
+    }
+    if (focused == buttonStart || (FormOpening != nullptr && focused == FormOpening->OkButton())) {
+        return FocusAt::Button1;
+    }
+    if (focused == buttonExit || (FormOpening != nullptr && focused == FormOpening->CancelButton())) {
+        return FocusAt::Button2;
+    }
+    if (focused == cmbPort || IsChild(cmbPort, focused)) {
+        return FocusAt::PortBox;
+    }
+    return FocusAt::None;
+}
+
+void TForm1::PassKey(SceneKey key, HWND root)
+{
+    const HWND focused = GetFocus();
+    const FocusAt focus = focused != nullptr && IsChild(root, focused) ? FocusOf(focused) : FocusAt::None;
+    Carry(controller->Key(key, focus, WindowText(cmbPort)));
+}
+
+// As the dialog manager draws it: the thick frame on the button that Enter
+// presses now, on no other.
+void TForm1::FollowFocus(HWND root)
+{
+    const HWND focused = GetFocus();
+    const FocusAt focus = focused != nullptr && IsChild(root, focused) ? FocusOf(focused) : FocusAt::None;
+    const SceneControl target = controller->EnterPresses(focus);
+    const bool card = FormOpening != nullptr && root == FormOpening->Handle();
+    const HWND first = card ? FormOpening->OkButton() : buttonStart;
+    const HWND second = card ? FormOpening->CancelButton() : buttonExit;
+    for (const auto& [button, control] : {std::pair {first, SceneControl::Button1}, std::pair {second, SceneControl::Button2}}) {
+        const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE) & 0xF;
+        const LONG_PTR wanted = control == target ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if (style != wanted) {
+            SendMessageW(button, BM_SETSTYLE, static_cast<WPARAM>(wanted), TRUE);
+        }
+    }
+}
+
+void TForm1::Button_StartClick()
+{
+    Carry(controller->Press(SceneControl::Button1, WindowText(cmbPort)));
 }
 
 void TForm1::Button_ExitClick()
 {
-    if (ExitSendsExitCommand(scene)) {
-        sequencer->SendExit();
-    }
-    EndProgram();
+    Carry(controller->Press(SceneControl::Button2));
 }
 
 bool TForm1::FormCloseQuery() const
 {
-    return sequencer == nullptr || !DecideClose(scene, sequencer->IsInProgress()).refused;
-}
-
-void TForm1::CloseRefused()
-{
-    MessageBeep(MB_ICONWARNING);
-    SetWindowTextW(closingNote, Wide(ClosingNoteText(endRequest.Remembered())).c_str());
-    ShowWindow(closingNote, SW_SHOWNA);
+    return controller == nullptr || !controller->Writing();
 }
 
 BOOL TForm1::SessionMayEnd()
 {
-    if (endRequest.Arrive(scene)) {
-        return TRUE;
-    }
-    CloseRefused();
-    return FALSE;
+    const Reaction reaction = controller->AskEnd(EndAsker::Session);
+    Carry(reaction);
+    return reaction.refused ? FALSE : TRUE;
 }
 
 void TForm1::SessionEnds()
 {
-    if (stopped || !sequencer->IsInProgress()) {
+    if (stopped || !controller->CurrentGauges().writing) {
         return;
     }
     worker->Stop();
-    // The sequencer's own time-outs end every write, so no limit of ours.
-    SeqDriver driver(*sequencer);
-    driver.RunUntil([this] { return !sequencer->IsInProgress(); }, INT_MAX);
-    const SeqRecord last = driver.Records().empty() ? SeqRecord {} : driver.Records().back();
-    driver.Tick();  // the resting state it is now in closes the port
-    endStatus = OutcomeOfWrite(last.event, last.target).status;
+    // No window and no standard error any more: the status tells the outcome.
+    endStatus = controller->FinishWithoutWindows(ProgramFileName(), [](const std::string&) {});
 }
 
 void TForm1::EndProgram()
 {
-    if (FormOpening != nullptr) {
-        FormOpening->RequestClose();
-    } else {
-        PostQuitMessage(0);
-    }
+    PostQuitMessage(0);
 }
 
 int TForm1::Timer1Timer()
@@ -371,52 +429,22 @@ int TForm1::Timer1Timer()
     if (stopped || worker->Stopping()) {
         return 0;
     }
-    EventStep();
-    const int position = sequencer->GetProgress();
-    if (position != shownProgress) {
-        shownProgress = position;
-        SendMessageW(progressBar1, PBM_SETPOS, position, 0);
+    Carry(controller->Tick());
+    const Gauges gauges = controller->CurrentGauges();
+    if (gauges.progress != shownProgress) {
+        shownProgress = gauges.progress;
+        SendMessageW(progressBar1, PBM_SETPOS, gauges.progress, 0);
     }
-    ShowTitle();
-    const bool canStart = sequencer->CanStart();
-    if ((IsWindowEnabled(buttonStart) != FALSE) != canStart) {
-        EnableWindow(buttonStart, canStart);
+    ShowTitle(gauges.title);
+    if ((IsWindowEnabled(buttonStart) != FALSE) != gauges.okEnabled) {
+        EnableWindow(buttonStart, gauges.okEnabled);
     }
-    FollowWriting();
+    FollowWriting(gauges.writing);
     return sequencer->TickWaitMs();
 }
 
-void TForm1::EventStep()
+void TForm1::ShowTitle(const std::string& title)
 {
-    const SeqEvent code = sequencer->Step();
-    if (code == SeqEvent::EvNone) {
-        return;
-    }
-    HandleEvent(code, sequencer->GetTarget());
-    sequencer->ClearEvent();
-}
-
-void TForm1::HandleEvent(SeqEvent code, int target)
-{
-    const EventOutcome outcome = OutcomeOfEvent(code, target);
-    if (!outcome.scene) {
-        return;
-    }
-    scene = *outcome.scene;
-    if (outcome.beep) {
-        MessageBeep(MB_ICONHAND);
-    }
-    Present(scene);
-    // The session's end waited for the update's: it comes now, without OK.
-    if (endRequest.DueAt(scene)) {
-        endStatus = OutcomeOfWrite(code, target).status;
-        EndProgram();
-    }
-}
-
-void TForm1::ShowTitle()
-{
-    const std::string title = WindowTitle(sequencer->IsInProgress(), sequencer->GetProgress(), appTitle);
     if (WindowText(window) != title) {
         SetWindowTextA(window, title.c_str());
     }
@@ -425,9 +453,8 @@ void TForm1::ShowTitle()
 // While a processor is written the computer stays awake and the session
 // is asked not to end; the 1 ms rests of a running update need the finer
 // timer.
-void TForm1::FollowWriting()
+void TForm1::FollowWriting(bool nowWriting)
 {
-    const bool nowWriting = sequencer->IsInProgress();
     if (nowWriting != writing) {
         writing = nowWriting;
         if (writing) {
@@ -488,11 +515,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM w, LPARAM l)
         DrawPortItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(l), font);
         return TRUE;
     case WM_CLOSE:
-        if (FormCloseQuery()) {
-            EndProgram();
-        } else {
-            CloseRefused();
-        }
+        Carry(controller->AskEnd(EndAsker::Window));
         return 0;
     case WM_DPICHANGED:
         DpiChanged(HIWORD(w), l);
@@ -518,9 +541,13 @@ LRESULT TForm1::Handle(UINT message, WPARAM w, LPARAM l)
         }
         return DefWindowProcW(window, message, w, l);
     case DM_GETDEFID: {
-        const bool enter = IsWindowVisible(buttonStart) && IsWindowEnabled(buttonStart)
-            && MakeSceneView(scene).enterDefault == SceneControl::Button1;
-        return enter ? MAKELRESULT(IdStart, DC_HASDEFID) : 0;
+        // The button Enter presses where the focus is now (the message loop
+        // hands Enter to the controller before the dialog manager sees it).
+        const HWND focused = GetFocus();
+        const SceneControl target = controller->EnterPresses(IsChild(window, focused) ? FocusOf(focused) : FocusAt::None);
+        const HWND button = target == SceneControl::Button1 ? buttonStart : target == SceneControl::Button2 ? buttonExit : nullptr;
+        const bool enter = button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button);
+        return enter ? MAKELRESULT(target == SceneControl::Button1 ? IdStart : IdExit, DC_HASDEFID) : 0;
     }
     case WM_DESTROY:
         window = nullptr;

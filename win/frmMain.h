@@ -1,7 +1,7 @@
 #pragma once
-#include "EndRequest.h"
 #include "ExitStatus.h"
 #include "Scene.h"
+#include "SceneController.h"
 #include "SeqEvents.h"
 #include "WinKit.h"
 #include "WinScene.h"
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class AccessibleName;
 class clsGTex;
 class clsMainSeq;
 class thrProg;
@@ -27,7 +28,19 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     HWND Handle() const { return window; }
-    Scene CurrentScene() const { return scene; }
+    Scene CurrentScene() const { return controller->Shown(); }
+    // What the windows do with their input, decided once; the card hands
+    // its input to it too.
+    SceneController& Controller() { return *controller; }
+    // Carries out what the controller decided: the sound, the scene drawn,
+    // the error box, the closing note, the end.
+    void Carry(const Reaction& reaction);
+    // Enter or Esc reached one of the program's windows (root), the focus
+    // where it is now.
+    void PassKey(SceneKey key, HWND root);
+    // Draws the default-button look on the button that Enter presses with
+    // the focus where it is now, in the window root.
+    void FollowFocus(HWND root);
 
     // Shown by the card's "Yes": scene 1.
     void Show();
@@ -35,9 +48,6 @@ public:
     void Button_StartClick();
     void Button_ExitClick();
     bool FormCloseQuery() const;
-    // A close refused: the warning sound and a line that says the window
-    // closes by itself.
-    void CloseRefused();
     // The answer to the session's question whether it may end: no while a
     // processor is written (with the reason the system shows); the end is
     // then remembered for when the update has ended (EndRequest.h).
@@ -66,14 +76,13 @@ private:
     void CreateControls(const std::string& appTitle);
     void SizePortBox();
     void Layout();
-    void Present(Scene newScene);
+    void Present(const SceneView& view);
     void FitText(const SceneView& view);
     int Timer1Timer();
-    void EventStep();
-    void ShowTitle();
-    void FollowWriting();
+    void ShowTitle(const std::string& title);
+    void FollowWriting(bool nowWriting);
     void EndProgram();
-    void HandleEvent(SeqEvent code, int target);
+    FocusAt FocusOf(HWND focused) const;
     WinSceneControls Controls() const;
 
     HINSTANCE instance;
@@ -81,7 +90,7 @@ private:
     std::unique_ptr<clsMainSeq> sequencer;
     std::unique_ptr<thrProg> worker;
     std::string appTitle;
-    Scene scene = Scene::Opening;  // none of the main window's yet
+    std::unique_ptr<SceneController> controller;
     HWND window = nullptr;
     HWND reMessage = nullptr;
     HWND progressBar1 = nullptr;
@@ -89,6 +98,12 @@ private:
     HWND buttonExit = nullptr;
     HWND cmbPort = nullptr;
     HWND closingNote = nullptr;
+    // What a screen reader hears of the port box (and the text inside it),
+    // the progress bar and the notice box.
+    std::unique_ptr<AccessibleName> portName;
+    std::unique_ptr<AccessibleName> portTextName;
+    std::unique_ptr<AccessibleName> progressName;
+    std::unique_ptr<AccessibleName> noticeName;
     SIZE baseSize {};  // the outer size at 96 dpi
     HFONT font = nullptr;
     HFONT buttonFont = nullptr;
@@ -102,7 +117,6 @@ private:
     bool writing = false;
     bool quickTimer = false;
     bool stopped = false;
-    EndRequest endRequest;
     int endStatus = ExitStatus::Done;
 };
 

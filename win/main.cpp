@@ -11,6 +11,8 @@
 #include "clsGTex.h"
 #include "frmMain.h"
 
+#include <objbase.h>
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -52,6 +54,18 @@ int CallRunningCopy()
 }
 
 // Enter and Esc as in a dialog box, and Tab between the controls.
+// Enter and Esc go to the controller, which knows what they press, unless
+// the focused control wants them itself (an open drop-down list).
+bool KeyForController(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE)) {
+        return false;
+    }
+    const LRESULT code = SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                                      reinterpret_cast<LPARAM>(&message));
+    return (code & (DLGC_WANTMESSAGE | DLGC_WANTALLKEYS)) == 0;
+}
+
 void RunMessageLoop()
 {
     MSG message;
@@ -60,7 +74,14 @@ void RunMessageLoop()
         const bool ours = root != nullptr
             && ((Form1 != nullptr && root == Form1->Handle())
                 || (FormOpening != nullptr && root == FormOpening->Handle()));
+        if (ours && Form1 != nullptr && KeyForController(message)) {
+            Form1->PassKey(message.wParam == VK_RETURN ? SceneKey::Enter : SceneKey::Escape, root);
+            continue;
+        }
         if (ours && IsDialogMessageW(root, &message)) {
+            if (Form1 != nullptr) {
+                Form1->FollowFocus(root);  // Tab may have moved the focus
+            }
             continue;
         }
         TranslateMessage(&message);
@@ -68,10 +89,29 @@ void RunMessageLoop()
     }
 }
 
+// Screen readers ask the windows for their objects through COM; the
+// apartment outlives the windows.
+class ComApartment {
+public:
+    ComApartment() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result)) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    HRESULT result;
+};
+
 // The two windows for the whole run; the status is Done unless the
 // session's end waited for an update's outcome.
 int RunWindows(HINSTANCE instance)
 {
+    const ComApartment com;
     const PictureLibrary pictures;
     const DpiScale scale;
     TFormOpening card(instance, scale);

@@ -133,6 +133,8 @@ TEST_P(Announced, OnTheNotice)
     EXPECT_TRUE(spoken.contains(QString::fromLatin1(GetParam().words))) << spoken.toStdString();
     ExpectReadable(Message(), spoken, failure ? QAccessible::AlertMessage : QAccessible::StaticText);
     EXPECT_EQ(static_cast<NoticeBox*>(Message())->IsAlert(), failure);
+    // The words every window gives a reader, the Win32 one and the page too.
+    EXPECT_EQ(static_cast<NoticeBox*>(Message())->SpokenText().toStdString(), form->Controller().CurrentView().spoken);
 
     const SceneSpeechRow* speech = FindSceneSpeech(GetParam().scene);
     ASSERT_NE(speech, nullptr);

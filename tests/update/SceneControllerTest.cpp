@@ -451,3 +451,23 @@ TEST_F(ControllerGauges, APortThatCannotOpenSaysWhyAsAnAlert)
 }
 
 } // namespace
+
+namespace {
+
+// The card drawn again (at another resolution) while the main window shows
+// its scenes: the card's view, and the main window's scene stays.
+TEST_F(ControllerGauges, TheCardDrawnAgainLeavesTheSceneOnShow)
+{
+    StartRadio(RadioOptions {});
+    MakeSequencer();
+    SceneController controller(*seq, Title);
+    controller.OpenCard();
+    controller.Press(SceneControl::Button1);
+    const Reaction again = controller.OpenCard();
+    ASSERT_TRUE(again.view);
+    EXPECT_EQ(again.view->scene, Scene::Opening);
+    EXPECT_EQ(controller.Shown(), Scene::PortEntry);
+    EXPECT_EQ(controller.CurrentView().scene, Scene::PortEntry);
+}
+
+} // namespace

@@ -12,11 +12,18 @@
 //                            may end (WM_QUERYENDSESSION), prints its answer
 //   rx77nova-winpoke end-session  tells the main window that the session
 //                            ends now (WM_ENDSESSION)
+//   rx77nova-winpoke names   prints what a screen reader hears of the main
+//                            window's port box (and the text inside it),
+//                            progress bar and notice box: each one's name
+//                            and description, as the accessibility objects
+//                            (oleacc) give them to another program
 //   rx77nova-winpoke dpi N   tells both windows that they are now drawn at
 //                            N dots per inch, as when moved to a monitor of
 //                            another scale (WM_DPICHANGED; no suggested place
 //                            can be handed across processes)
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +110,57 @@ BOOL CALLBACK DismissBox(HWND window, LPARAM)
     return TRUE;
 }
 
+std::string Narrow(BSTR text)
+{
+    std::string out;
+    for (UINT i = 0; text != nullptr && i < SysStringLen(text); ++i) {
+        out += text[i] == L'\n' || text[i] == L'\r' ? '|' : static_cast<char>(text[i] < 128 ? text[i] : '?');
+    }
+    return out;
+}
+
+// "ROLE: name [description]" of the control's client object.
+void PrintNames(const char* role, HWND control)
+{
+    IAccessible* object = nullptr;
+    const HRESULT found = control == nullptr ? E_HANDLE
+                                             : AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                                                          reinterpret_cast<void**>(&object));
+    if (FAILED(found)) {
+        std::printf("%s: no object (0x%08lx)\n", role, static_cast<unsigned long>(found));
+        return;
+    }
+    VARIANT self {};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    BSTR description = nullptr;
+    object->get_accName(self, &name);
+    object->get_accDescription(self, &description);
+    std::printf("%s: %s [%s]\n", role, Narrow(name).c_str(), Narrow(description).c_str());
+    SysFreeString(name);
+    SysFreeString(description);
+    object->Release();
+}
+
+int PrintAllNames()
+{
+    const HWND main = FindWindowW(L"TForm1", nullptr);
+    if (main == nullptr) {
+        return 1;
+    }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const HWND portBox = FindWindowExW(main, nullptr, L"ComboBox", nullptr);
+    // The box's own text field, its only child of that class.
+    const HWND portText = portBox != nullptr ? FindWindowExW(portBox, nullptr, L"Edit", nullptr) : nullptr;
+    PrintNames("portbox", portBox);
+    PrintNames("porttext", portText);
+    PrintNames("progress", FindWindowExW(main, nullptr, L"msctls_progress32", nullptr));
+    PrintNames("notice", FindWindowExW(main, nullptr, L"RICHEDIT50W", nullptr));
+    CoUninitialize();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -138,6 +196,9 @@ int main(int argc, char* argv[])
         std::printf("answer: %lu\n", static_cast<unsigned long>(answer));
         return 0;
     }
+    if (command == "names") {
+        return PrintAllNames();
+    }
     if (command == "dpi" && argc > 2) {
         const int dpi = std::atoi(argv[2]);
         int told = 0;
@@ -149,6 +210,6 @@ int main(int argc, char* argv[])
         }
         return told == 2 ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: rx77nova-winpoke text | boxes | dismiss | close | query-end | end-session | dpi N\n");
+    std::fprintf(stderr, "usage: rx77nova-winpoke text | boxes | dismiss | close | query-end | end-session | names | dpi N\n");
     return 2;
 }
