@@ -141,6 +141,14 @@ std::string WebSession::ViewJson(const SceneView& view) const
                      .Done();
     }
     lines += "]";
+    // Which button Enter presses with the focus at each place, so that the
+    // page knows when Enter presses OK in scene 1 and the chooser comes first.
+    const std::string enterPresses = JsonText()
+                                         .Field("none", ControlName(controller->EnterPresses(FocusAt::None)))
+                                         .Field("button1", ControlName(controller->EnterPresses(FocusAt::Button1)))
+                                         .Field("button2", ControlName(controller->EnterPresses(FocusAt::Button2)))
+                                         .Field("portBox", ControlName(controller->EnterPresses(FocusAt::PortBox)))
+                                         .Done();
     const SceneSpeechRow* speech = FindSceneSpeech(view.scene);
     JsonText json;
     json.Field("scene", static_cast<int>(view.scene))
@@ -155,6 +163,7 @@ std::string WebSession::ViewJson(const SceneView& view) const
         .Field("focus", ControlName(view.focus))
         .Field("enterDefault", ControlName(view.enterDefault))
         .Field("closeRefused", view.closeRefused)
+        .Raw("enterPresses", enterPresses)
         .Field("spoken", SpokenText(view))
         .Field("alert", speech != nullptr && speech->alert);
     if (speech != nullptr && speech->progressDescription != nullptr) {

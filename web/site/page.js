@@ -290,7 +290,9 @@ class Page {
     if (event.key === 'Enter' && document.activeElement === ui.portChoose) return;
     event.preventDefault();
     const focus = this.focusAt();
-    if (event.key === 'Enter' && this.view.showPortBox && focus !== 'button2' && !(await this.pickedPort())) return;
+    // Where Enter presses OK in scene 1, the port is picked first (the chooser is the port box's part).
+    const presses = event.key === 'Enter' ? this.view.enterPresses[focus] : 'none';
+    if (presses === 'button1' && this.view.showPortBox && !(await this.pickedPort())) return;
     this.send({ type: 'key', key: event.key, focus, portText: '1' });
   }
 
