@@ -103,9 +103,11 @@ class Server:
             return json.loads(reply.read().decode() or '{}')
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-        self.log.close()
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        if not self.log.closed:
+            self.log.close()
 
 
 def browser(work):
@@ -395,6 +397,26 @@ def dsp_boot_silent(run):
     return [CPU_EQUAL, 'DSP flash: differs']
 
 
+def offline_and_installable(run):
+    """Once opened, the page opens again without its server (the service
+    worker keeps its files), and the browser finds it installable as an app."""
+    run.open()
+    run.wait_scene(0)
+    run.wait_for('the service worker in charge', lambda: run.js('return navigator.serviceWorker.controller !== null;'), 60)
+    # Opened once more through the service worker, which then keeps the
+    # test's stand-in too (the page's own files it keeps when it is installed).
+    run.driver.refresh()
+    run.wait_scene(0)
+    errors = run.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {}).get('installabilityErrors', [])
+    check(not errors, 'not installable: %s' % errors)
+    run.server.stop()
+    run.driver.refresh()
+    run.wait_scene(0, 60)
+    run.click('button1')
+    run.wait_scene(1, 60)
+    return ['bytes received: 0, sent: 0']
+
+
 def start_update(run, query=''):
     run.open(query)
     run.wait_scene(0)
@@ -527,6 +549,7 @@ CASES = {
     'Downgrade': (downgrade, ['--firmware', 'new']),
     'Refused': (refused, ['--firmware', 'refused']),
     'DspBootSilent': (dsp_boot_silent, ['--fault', 'dsp.boot:silent']),
+    'OfflineAndInstallable': (offline_and_installable, []),
 }
 
 
