@@ -301,7 +301,12 @@ class Page {
   keepAwake() {
     const writing = this.gauges.writing;
     if (writing && !this.wakeLock && navigator.wakeLock && document.visibilityState === 'visible') {
-      this.wakeLock = navigator.wakeLock.request('screen').catch(() => null);
+      // The browser lets go of the lock when the tab is hidden: taken again when it shows.
+      const asked = navigator.wakeLock.request('screen').then((lock) => {
+        lock.addEventListener('release', () => { if (this.wakeLock === asked) this.wakeLock = null; });
+        return lock;
+      }).catch(() => null);  // refused (no permission): not asked again while it writes
+      this.wakeLock = asked;
     } else if (!writing && this.wakeLock) {
       this.wakeLock.then((lock) => lock && lock.release()).catch(() => {});
       this.wakeLock = null;
