@@ -1,5 +1,7 @@
 #include "PortWait.h"
 
+#include "WaitDeadline.h"
+
 #include <windows.h>
 
 // The receive counts are looked at every millisecond: a count that grew
@@ -11,8 +13,8 @@ bool WaitForAnyInput(const std::vector<SerialDriver*>& drivers, int ms)
     for (SerialDriver* driver : drivers) {
         before.push_back(driver != nullptr ? driver->InQueue() : 0);
     }
-    const DWORD start = GetTickCount();
-    while (static_cast<int>(GetTickCount() - start) < ms) {
+    const WaitDeadline deadline(ms);
+    while (!deadline.Passed()) {
         Sleep(1);
         for (size_t i = 0; i < drivers.size(); ++i) {
             if (drivers[i] != nullptr && drivers[i]->InQueue() > before[i]) {

@@ -1,5 +1,7 @@
 #include "SerialDriverWindows.h"
 
+#include "WaitDeadline.h"
+
 #include <cerrno>
 #include <windows.h>
 
@@ -166,8 +168,8 @@ uint32_t SerialDriverWindows::InQueue()
 bool SerialDriverWindows::WaitForInput(int timeoutMs)
 {
     const uint32_t before = InQueue();
-    const DWORD start = GetTickCount();
-    while (static_cast<int>(GetTickCount() - start) < timeoutMs) {
+    const WaitDeadline deadline(timeoutMs);
+    while (!deadline.Passed()) {
         Sleep(1);
         if (InQueue() > before) {
             return true;

@@ -7,6 +7,7 @@
 
 #include "FirmImages.h"
 #include "OpenCause.h"
+#include "PortWait.h"
 #include "Platform.h"
 #include "Targets.h"
 #include "VersionCheck.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -149,6 +151,42 @@ TEST_F(SerialOnWine, DriverOpensTheLinkedPortSetsItUpAndHearsTheRadio)
     EXPECT_EQ(driver.Read(answer, sizeof answer), 0u);
     EXPECT_EQ(driver.Write(kIdentityRequest.data(), kIdentityRequest.size(), 3000), 0u);
     EXPECT_FALSE(driver.Purge());
+}
+
+// The waits on the input, one port's and several ports' (the terminal form
+// with several radios): an answer already waiting does not end them, a new
+// one does. The radio is asked again every 100 ms from another thread while
+// the waits run, so that new bytes come whenever they begin.
+TEST_F(SerialOnWine, WaitsEndOnNewBytesNotOnBytesAlreadyThere)
+{
+    SerialDriverWindows driver;
+    ASSERT_EQ(driver.Open(DeviceOf(com)), 0);
+    ASSERT_TRUE(driver.Purge());
+    ASSERT_TRUE(driver.Configure(Line(38400)));
+    ASSERT_EQ(driver.Write(kIdentityRequest.data(), kIdentityRequest.size(), 3008), kIdentityRequest.size());
+    ASSERT_EQ(WaitForBytes(driver, identLength), static_cast<uint32_t>(identLength));
+
+    const std::vector<SerialDriver*> ports {&driver, nullptr};
+    for (const int ms : {0, 1, 50}) {
+        EXPECT_FALSE(driver.WaitForInput(ms)) << ms << " ms";
+        EXPECT_FALSE(WaitForAnyInput(ports, ms)) << ms << " ms";
+    }
+    EXPECT_EQ(driver.InQueue(), static_cast<uint32_t>(identLength));
+
+    std::atomic<bool> asking {true};
+    std::thread asker([&] {
+        while (asking.load()) {
+            driver.Write(kIdentityRequest.data(), kIdentityRequest.size(), 3008);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const bool oneWoke = driver.WaitForInput(30000);
+    const bool anyWoke = WaitForAnyInput(ports, 30000);
+    asking.store(false);
+    asker.join();
+    EXPECT_TRUE(oneWoke);
+    EXPECT_TRUE(anyWoke);
+    EXPECT_GT(driver.InQueue(), static_cast<uint32_t>(identLength));
 }
 
 TEST_F(SerialOnWine, PortAsksTheRadioAgainAndAgainAndHearsTheSameAnswer)
