@@ -65,8 +65,8 @@ endif()
 
 # The page (scripts/web-build makes it): served from the package's folder by
 # any web server, or copied to an https host (README, "In a web browser").
+# Looked for when installing, not when configuring: scripts/package makes the
+# page first, while a tree may be configured before it exists.
 set(RX_WEB_SITE "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "The page's folder the package installs")
-if(EXISTS ${RX_WEB_SITE}/index.html)
-  install(DIRECTORY ${RX_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rx77nova-update/web
-          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-endif()
+install(DIRECTORY ${RX_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rx77nova-update/web OPTIONAL
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
