@@ -62,3 +62,11 @@ configure_file(${RX_PACKAGING_DIR}/control.in ${CMAKE_CURRENT_BINARY_DIR}/deb-co
 if(RX_BUILD_TESTS)
   add_subdirectory(tests/packaging)
 endif()
+
+# The page (scripts/web-build makes it): served from the package's folder by
+# any web server, or copied to an https host (README, "In a web browser").
+# Looked for when installing, not when configuring: scripts/package makes the
+# page first, while a tree may be configured before it exists.
+set(RX_WEB_SITE "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "The page's folder the package installs")
+install(DIRECTORY ${RX_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rx77nova-update/web OPTIONAL
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Redraws card.png, title.png, icon.png and windows/icon.ico in this folder.
+# Redraws card.png, title.png, icon.png, windows/icon.ico and the page's
+# web/icon-192.png and web/icon-512.png in this folder.
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${1:-$HERE/../build/artwork}"

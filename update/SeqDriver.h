@@ -69,6 +69,5 @@ private:
     std::vector<SeqRecord> records;
     int maxProgress = 0;
     int lastProgress = 0;
-    int lastTarget = 0;
     bool progressDropped = false;
 };

@@ -5,9 +5,10 @@
 #include <limits>
 
 // The window is left as the allocator gives it: its pages are touched only
-// where blocks are placed.
+// where blocks are placed. (A plain new[]: make_unique_for_overwrite is
+// missing from the standard library of the page's build, emscripten's.)
 clsMotS::clsMotS(uint32_t capacity)
-    : capacity(capacity), window(std::make_unique_for_overwrite<uint8_t[]>(capacity))
+    : capacity(capacity), window(new uint8_t[capacity])
 {
     Clear(0xFF);
 }

@@ -52,7 +52,9 @@ void clsPacket::Reserve(int32_t size)
 {
     if (size <= packetCapacity)
         return;
-    packet = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+    // Not value-initialised (make_unique_for_overwrite is missing from
+    // emscripten's standard library): a packet is written whole before it is sent.
+    packet.reset(new uint8_t[static_cast<size_t>(size)]);
     packetCapacity = size;
 }
 

@@ -1,6 +1,7 @@
 // Draws the program's pictures once: the opening card's background (412 x 442,
 // 8-bit palette), its title (410 x 140, 24-bit colour) and the program icon
-// (icon.png, and windows/icon.ico with every size Windows asks for).
+// (icon.png, windows/icon.ico with every size Windows asks for, and the
+// page's web/icon-192.png and web/icon-512.png).
 // Usage: make_artwork <output folder>
 #include <QBuffer>
 #include <QColor>
@@ -244,6 +245,9 @@ int main(int argc, char* argv[])
     const bool ok = Card().save(dir + QStringLiteral("/card.png")) &&
                     Title().save(dir + QStringLiteral("/title.png")) &&
                     Icon().save(dir + QStringLiteral("/icon.png")) &&
-                    SaveWindowsIcon(dir + QStringLiteral("/windows/icon.ico"));
+                    SaveWindowsIcon(dir + QStringLiteral("/windows/icon.ico")) &&
+                    // The page's web app manifest: the sizes browsers install an app with.
+                    Icon(192).save(dir + QStringLiteral("/web/icon-192.png")) &&
+                    Icon(512).save(dir + QStringLiteral("/web/icon-512.png"));
     return ok ? 0 : 1;
 }

@@ -53,7 +53,9 @@ public:
     }
 
     int64_t NowMs() const override { return pace.ElapsedMs(); }
+    int Columns() const override { return columns; }
 
+    int columns = 0;  // the terminal's width; 0: not known
     std::deque<std::string> typed;
     bool inputEnds = false;
     std::function<bool()> signalWhen;
@@ -357,6 +359,104 @@ TEST_F(MultiRun, ProbedPortWithoutARadioIsLeftAlone)
     EXPECT_NE(Row(3).find("left alone"), std::string::npos) << out.str();
 }
 
+// --all: each port's outcome as the one-radio form would give it. A port
+// where nothing answered (or that cannot be opened) is not a radio and is
+// left alone; a radio that answered and refused is an outcome of its own;
+// the advice of a failure comes once under the table, with its ports.
+struct ProbeCase {
+    const char* name;
+    std::vector<std::pair<int, RadioOptions>> radios;
+    int status;
+    std::vector<std::string> once;  // each exactly once in the output
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+RadioOptions Refusing()
+{
+    RadioOptions options;
+    options.variantMark = 'J';
+    return options;
+}
+
+RadioOptions Silent()
+{
+    RadioOptions options;
+    options.faults.push_back(Fault {"ident", FaultKind::Silent, 0, true});
+    return options;
+}
+
+RadioOptions Same()
+{
+    RadioOptions options;
+    options.cpu = CpuFirmware::Same;
+    options.dsp = DspFirmware::Same;
+    return options;
+}
+
+RadioOptions CutAt(const char* point)
+{
+    RadioOptions options;
+    options.faults.push_back(Fault {point, FaultKind::HangUp, 0, false});
+    return options;
+}
+
+constexpr const char* BatteryAdvice = "Detach the battery pack, then reattach it and try again to update.";
+
+class MultiProbe : public MultiRun, public testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(MultiProbe, EveryPortHasItsOutcome)
+{
+    const ProbeCase& c = GetParam();
+    StartRadios(std::map<int, RadioOptions>(c.radios.begin(), c.radios.end()));
+    settings.probing = true;
+    EXPECT_EQ(RunAll(), c.status) << out.str();
+    const std::string text = out.str();
+    for (const std::string& part : c.once) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << "\"" << part << "\"\n" << text;
+    }
+    for (const auto& [port, options] : c.radios) {
+        EXPECT_NE(Row(port), "") << "COM" << port << " has a row\n" << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Multi, MultiProbe,
+    testing::Values(
+        ProbeCase {"refused_beside_an_update",
+                   {{3, Refusing()}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CannotUpdate),
+                   {"COM3: CPU / DSP 1.05-110 / D1020034: The connected RX-77 cannot update.\n",
+                    "  The connected RX-77 cannot update.\n", "Writing 1 radio at once"}},
+        ProbeCase {"refused_same_and_old",
+                   {{3, Refusing()}, {4, Same()}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CannotUpdate),
+                   {"This update is not needed. Left alone.\n", "  The connected RX-77 cannot update.\n"}},
+        ProbeCase {"failed_mid_write",
+                   {{3, CutAt("cpu.block 50")}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CpuUpdateFailed),
+                   {"  Firmware of CPU updating failed.\n", std::string("\nCOM3: ") + BatteryAdvice + "\n"}},
+        ProbeCase {"two_failed_one_advice",
+                   {{3, CutAt("cpu.block 50")}, {4, CutAt("dsp.block 50")}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::DspUpdateFailed),
+                   {"  Firmware of CPU updating failed.\n", "  Firmware of DSP updating failed.\n",
+                    std::string("\nCOM3, COM4: ") + BatteryAdvice + "\n", BatteryAdvice}},
+        ProbeCase {"nothing_answered",
+                   {{3, Silent()}, {5, Silent()}},
+                   static_cast<int>(Scene::NoAnswer),
+                   {"COM3: no radio in update mode answered; left alone.\n",
+                    "COM5: no radio in update mode answered; left alone.\n"}},
+        ProbeCase {"all_left_alone",
+                   {{3, Same()}, {5, Silent()}},
+                   0,
+                   {"COM3: CPU / DSP ", "  This update is not needed.\n", "COM5: no radio in update mode answered; left alone.\n",
+                    "  No radio in update mode answered; left alone.\n"}}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
 // Into a log: a line a radio at each ten percent, with its port in front;
 // the trace's every line starts with its port.
 TEST_F(MultiRun, LogLinesAndTraceCarryThePort)
@@ -384,6 +484,40 @@ TEST_F(MultiRun, TerminalRedrawsOneLineARadio)
     EXPECT_NE(text.find("\x1b[2A\rCOM5 DSP ["), std::string::npos);
     EXPECT_NE(text.find("\rCOM7 DSP ["), std::string::npos);
     EXPECT_EQ(text.find("COM5 DSP 10%"), std::string::npos);
+}
+
+// The block fits the terminal's width: no line reaches the last column
+// (where the terminal would wrap it and the block's lines no longer count).
+// Too narrow for "COM5 DSP 100%", the ten-percent lines instead.
+TEST_F(MultiRun, TerminalWidthIsKept)
+{
+    StartRadios({{5, DspOnly(false)}, {7, DspOnly(false)}});
+    settings.terminal = true;
+    console->columns = 40;
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    const std::string text = out.str();
+    size_t lines = 0;
+    for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+        const size_t end = text.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LT(end - at - 1, 40u) << text.substr(at + 1, end - at - 1);
+        ++lines;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_NE(text.find("\rCOM5 DSP [#"), std::string::npos) << text;
+
+    session.reset();
+    radios.clear();
+    settings = {.ports = {}, .agree = true, .yes = true};
+    out.str("");
+    StartRadios({{5, DspOnly(false)}, {7, DspOnly(false)}});
+    settings.terminal = true;
+    console->columns = 1;
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    for (const char* line : {"COM5 DSP 10%", "COM7 DSP 50%", "COM5 DSP 100%", "COM7 DSP 100%"}) {
+        EXPECT_NE(out.str().find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << out.str();
+    }
+    EXPECT_EQ(out.str().find("DSP ["), std::string::npos) << out.str();
 }
 
 // --- a request to end, a retry, a downgrade and --all, as the table shows them --

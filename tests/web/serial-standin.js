@@ -1,0 +1,169 @@
+'use strict';
+// TEST ONLY, never shipped: a stand-in for navigator.serial that the test
+// server puts in front of the page's script and the worker's. Its port
+// talks over a WebSocket to the server's bridge, which holds the emulated
+// radio's pseudo-terminal. Everything the page does with it is what it
+// does with the browser's Web Serial: open with options, readable and
+// writable streams, setSignals, close, the disconnect event, requestPort
+// and getPorts.
+(function () {
+  const scope = self;
+  const params = new URLSearchParams(scope.location.search);
+  // ?noserial: a browser without Web Serial.
+  if (params.has('noserial') || scope.name === 'noserial') {
+    delete Object.getPrototypeOf(scope.navigator).serial;
+    return;
+  }
+  const base = scope.location.origin;
+  const info = { usbVendorId: 0x0403, usbProductId: 0x6001 };
+
+  function control(what) {
+    const request = new XMLHttpRequest();
+    request.open('GET', base + '/control/' + what, false);  // a worker and a page may both ask
+    request.send();
+    return JSON.parse(request.responseText || '{}');
+  }
+
+  function note(entry) {
+    const request = new XMLHttpRequest();
+    request.open('GET', base + '/control/note?' + encodeURIComponent(JSON.stringify(entry)), true);
+    request.send();
+  }
+
+  class StandInPort extends EventTarget {
+    constructor(generation) {
+      super();
+      this.generation = generation;
+      this.socket = null;
+      this.readable = null;
+      this.writable = null;
+    }
+
+    getInfo() {
+      return Object.assign({}, info);
+    }
+
+    open(options) {
+      if (this.socket) return Promise.reject(new DOMException('The port is already open.', 'InvalidStateError'));
+      if (!options || !(options.baudRate > 0)) return Promise.reject(new TypeError('baudRate is required.'));
+      const query = new URLSearchParams({
+        baudRate: options.baudRate, dataBits: options.dataBits, stopBits: options.stopBits,
+        parity: options.parity, flowControl: options.flowControl, bufferSize: options.bufferSize,
+      });
+      return new Promise((resolve, reject) => {
+        const socket = new WebSocket(base.replace(/^http/, 'ws') + '/serial?' + query);
+        socket.binaryType = 'arraybuffer';
+        let opened = false;
+        socket.onopen = () => {
+          // The bridge refuses a held or pulled port by closing at once;
+          // a port that stays open a moment is the bridge's.
+          setTimeout(() => {
+            if (socket.readyState !== WebSocket.OPEN) return;
+            opened = true;
+            this.attach(socket, options);
+            resolve();
+          }, 30);
+        };
+        socket.onclose = (event) => {
+          if (!opened) {
+            reject(new DOMException('Failed to open serial port.', 'NetworkError'));
+            return;
+          }
+          this.ended(event.code);
+        };
+        socket.onerror = () => {};
+      });
+    }
+
+    attach(socket, options) {
+      this.socket = socket;
+      this.options = options;
+      const port = this;
+      this.readable = new ReadableStream({
+        start(controller) {
+          port.readController = controller;
+          socket.onmessage = (event) => {
+            if (typeof event.data !== 'string') controller.enqueue(new Uint8Array(event.data));
+          };
+        },
+        cancel() {},
+      }, { highWaterMark: 0 });
+      this.writable = new WritableStream({
+        write(chunk) {
+          if (socket.readyState !== WebSocket.OPEN) throw new DOMException('The device has been lost.', 'NetworkError');
+          socket.send(chunk);
+        },
+      });
+    }
+
+    // The bridge went away: a pulled cable ends the stream with an error
+    // and the browser fires 'disconnect', as Web Serial does.
+    ended(code) {
+      const controller = this.readController;
+      this.socket = null;
+      if (code === 4000) {
+        try { controller.error(new DOMException('The device has been lost.', 'NetworkError')); } catch (_) {}
+        if (this.writable) this.writable.abort().catch(() => {});
+        const event = new Event('disconnect', { bubbles: true });
+        this.dispatchEvent(event);
+        serial.dispatchEvent(new Event('disconnect'));
+        serial.lost = this;
+      }
+    }
+
+    setSignals(signals) {
+      if (!this.socket) return Promise.reject(new DOMException('The port is closed.', 'InvalidStateError'));
+      this.socket.send(JSON.stringify({ signals }));
+      return Promise.resolve();
+    }
+
+    async close() {
+      if (this.readable && this.readable.locked) throw new TypeError('Cannot close a readable stream that is locked.');
+      if (this.writable && this.writable.locked) throw new TypeError('Cannot close a writable stream that is locked.');
+      const socket = this.socket;
+      this.socket = null;
+      this.readable = null;
+      this.writable = null;
+      if (socket && socket.readyState === WebSocket.OPEN) {
+        await new Promise((resolve) => {
+          socket.onclose = resolve;
+          socket.close(1000);
+        });
+      }
+    }
+  }
+
+  class StandInSerial extends EventTarget {
+    constructor() {
+      super();
+      this.ports = new Map();  // generation -> port
+      this.allowed = scope.document === undefined;  // the worker sees the ports the page allowed
+    }
+
+    current() {
+      const state = control('state');
+      if (!state.plugged) return null;
+      if (!this.ports.has(state.generation)) this.ports.set(state.generation, new StandInPort(state.generation));
+      return this.ports.get(state.generation);
+    }
+
+    getPorts() {
+      const port = this.allowed ? this.current() : null;
+      return Promise.resolve(port ? [port] : []);
+    }
+
+    // The chooser: the test says what the user does with it
+    // (?chooser=dismiss, or self.rxChooser set by the test).
+    requestPort() {
+      const answer = scope.rxChooser || params.get('chooser') || 'pick';
+      if (answer === 'dismiss') return Promise.reject(new DOMException('No port selected by the user.', 'NotFoundError'));
+      const port = this.current();
+      if (!port) return Promise.reject(new DOMException('No port selected by the user.', 'NotFoundError'));
+      this.allowed = true;
+      return Promise.resolve(port);
+    }
+  }
+
+  const serial = new StandInSerial();
+  Object.defineProperty(Object.getPrototypeOf(scope.navigator), 'serial', { get: () => serial, configurable: true });
+})();

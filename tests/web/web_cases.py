@@ -1,0 +1,624 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's Chromium, headless, driven through
+chromedriver, with the real page, its real WebAssembly core and the real
+emulated radio; only navigator.serial is a test stand-in (serial-standin.js,
+put in front of the page's script by webserve.py), which reaches the
+radio's pseudo-terminal through a WebSocket bridge.
+
+  web_cases.py --site build/web --radio build/plain/radio/rx77nova-radio CASE...
+  web_cases.py --list
+
+Every case ends with the radio's report (its flashes against the images).
+Screenshots of each scene reached go to --shots when given.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException, UnexpectedAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CPU_EQUAL = 'main processor flash: equals the built-in image'
+DSP_EQUAL = 'DSP flash: equals the built-in image'
+OTHER_HOST = 'radio-page.test'  # mapped to 127.0.0.1: plain http from another host
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def check(condition, text):
+    if not condition:
+        raise CaseFailed(text)
+
+
+class Radio:
+    """rx77nova-radio on a pseudo-terminal of its own."""
+
+    def __init__(self, tool, work, args):
+        self.dir = os.path.join(work, 'ports')
+        os.makedirs(self.dir, exist_ok=True)
+        self.out_path = os.path.join(work, 'radio.out')
+        self.out = open(self.out_path, 'w')
+        self.proc = subprocess.Popen([tool, '--port-dir', self.dir, '--com', '3'] + args,
+                                     stdout=self.out, stderr=subprocess.STDOUT)
+        self.device = os.path.join(self.dir, 'com3')
+        for _ in range(300):
+            if os.path.exists(self.device):
+                break
+            time.sleep(0.05)
+        check(os.path.exists(self.device), 'the radio did not link its port')
+        self.report = ''
+
+    def text(self):
+        with open(self.out_path) as f:
+            return f.read()
+
+    def power_cycle(self):
+        before = self.text().count('power cycled')
+        self.proc.send_signal(signal.SIGUSR1)
+        for _ in range(300):
+            if self.text().count('power cycled') > before:
+                return
+            time.sleep(0.1)
+        raise CaseFailed('the radio did not come back from its power cycle')
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.out.close()
+        self.report = self.text()
+        return self.report
+
+
+class Server:
+    def __init__(self, site, device, work):
+        self.log = open(os.path.join(work, 'server.out'), 'w')
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, 'webserve.py'), site, device],
+                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
+        line = self.proc.stdout.readline()
+        check(line.startswith('serving '), 'the test server did not start: %r' % line)
+        self.port = int(line.split()[1])
+        self.base = 'http://127.0.0.1:%d/' % self.port
+
+    def control(self, what):
+        with urllib.request.urlopen(self.base + 'control/' + what, timeout=10) as reply:
+            return json.loads(reply.read().decode() or '{}')
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        if not self.log.closed:
+            self.log.close()
+
+
+def browser(work):
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for arg in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--window-size=900,900', '--host-resolver-rules=MAP %s 127.0.0.1' % OTHER_HOST):
+        options.add_argument(arg)
+    options.add_argument('--user-data-dir=' + os.path.join(work, 'profile'))
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    options.set_capability('unhandledPromptBehavior', 'ignore')
+    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+
+
+class Run:
+    """One case: a radio, the server, a browser, and what they saw."""
+
+    def __init__(self, args, name, radio_args):
+        self.args = args
+        self.name = name
+        self.work = tempfile.mkdtemp(prefix='rxweb-%s-' % name)
+        self.radio = Radio(args.radio, self.work, radio_args)
+        self.server = Server(args.site, self.radio.device, self.work)
+        self.driver = browser(self.work)
+        self.driver.set_script_timeout(30)
+        self.shots = set()
+        self.audited = set()
+
+    # ---- the page
+    def open(self, query=''):
+        self.driver.get(self.server.base + 'index.html' + query)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def scene(self):
+        return self.js("const s = document.getElementById('scene');"
+                       "return s.hidden ? -1 : Number(s.dataset.scene);")
+
+    def message(self):
+        return self.js("const m = document.getElementById('message');"
+                       "return m.hidden ? '' : document.getElementById('message-heading').textContent + '|' +"
+                       " document.getElementById('message-text').textContent;")
+
+    def wait_for(self, what, test, limit):
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            value = test()
+            if value:
+                return value
+            time.sleep(0.05)
+        raise CaseFailed('%s: not within %d s (scene %s, title %r, message %r)'
+                         % (what, limit, self.scene(), self.driver.title, self.message()))
+
+    def wait_scene(self, wanted, limit=60):
+        wanted = wanted if isinstance(wanted, (list, tuple)) else [wanted]
+        self.wait_for('scene %s' % wanted, lambda: self.scene() in wanted, limit)
+        # The buttons follow the sequencer's rest (OK is enabled once it can start).
+        time.sleep(0.1)
+        self.shot()
+        self.audit()
+        return self.scene()
+
+    def shot(self):
+        scene = self.scene()
+        if self.args.shots and scene >= 0 and scene not in self.shots:
+            self.shots.add(scene)
+            self.driver.save_screenshot(os.path.join(self.args.shots, 'scene%02d.png' % scene))
+
+    # axe-core's audit of each scene the case reaches: no violation.
+    def audit(self):
+        scene = self.scene()
+        if not self.args.axe or scene in self.audited:
+            return
+        self.audited.add(scene)
+        if not self.js('return typeof axe !== "undefined";'):
+            with open(self.args.axe, encoding='utf-8') as f:
+                self.js(f.read())
+        found = self.driver.execute_async_script(
+            'const done = arguments[arguments.length - 1];'
+            'axe.run(document).then(r => done({passed: r.passes.length, found: r.violations.map(v => v.id + ": " +'
+            ' v.help + " at " + v.nodes.map(n => n.target.join(" ")).join(", "))}),'
+            ' e => done({passed: 0, found: ["axe failed: " + e]}));')
+        check(not found['found'], 'scene %d: accessibility violations: %s' % (scene, '; '.join(found['found'])))
+        check(found['passed'] > 0, 'scene %d: axe checked nothing' % scene)
+        print('  scene %d: axe: %d rules passed, no violation' % (scene, found['passed']))
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def back_tab(self):
+        ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+    def focused(self):
+        return self.js('return document.activeElement ? document.activeElement.id : "";')
+
+    # Moves the focus by Shift+Tab to the element and presses Enter: the
+    # keyboard alone.
+    def enter_on(self, element_id):
+        for _ in range(6):
+            if self.focused() == element_id:
+                break
+            self.back_tab()
+        check(self.focused() == element_id, 'the focus did not reach %s' % element_id)
+        self.wait_for('%s enabled' % element_id,
+                      lambda: self.js('return !document.getElementById(arguments[0]).disabled;', element_id), 30)
+        self.keys(Keys.ENTER)
+
+    def shots_of(self, name):
+        if self.args.shots:
+            self.driver.save_screenshot(os.path.join(self.args.shots, name + '.png'))
+
+    def audit_message(self):
+        self.audited.discard(-1)
+        self.audit()
+
+    def click(self, element_id):
+        self.wait_for('%s enabled' % element_id,
+                      lambda: self.js('const b = document.getElementById(arguments[0]);'
+                                      'return !b.hidden && !b.disabled;', element_id), 30)
+        self.driver.find_element('id', element_id).click()
+
+    # What the live regions announce: the scene's words as the Qt window
+    # speaks them (each line's words, blank lines left out), failures as an alert.
+    def announced(self, region, words):
+        text = self.wait_for('the announcement', lambda: self.js(
+            'return document.getElementById(arguments[0]).textContent;', region), 10)
+        check(text == words, '%s announces %r, not %r' % (region, text, words))
+
+    def lines(self):
+        return self.js("return [...document.querySelectorAll('#notices p')].map(p => p.textContent).join('\\n');")
+
+    def finish(self, failed):
+        logs = []
+        try:
+            logs = self.driver.get_log('browser')
+        except Exception:  # noqa: BLE001 - a browser that went away has no log
+            pass
+        try:
+            self.driver.quit()
+        except Exception:  # noqa: BLE001
+            pass
+        self.server.stop()
+        report = self.radio.stop()
+        if failed:
+            for entry in logs:
+                print('  browser:', entry.get('message'))
+            print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
+        shutil.rmtree(self.work, ignore_errors=True)
+        return report
+
+
+# ---- the cases: each gets a Run and returns the report lines it wants
+
+def whole_by_keyboard(run):
+    """The whole update by the keyboard alone; the title carries the percentage."""
+    run.open()
+    run.wait_scene(0)
+    check(run.focused() == 'button2', 'the card\'s focus is not on No')
+    run.enter_on('button1')                      # Yes
+    run.wait_scene(1)
+    check('pick the port' in run.js("return document.getElementById('port-hint').textContent;"),
+          'scene 1 does not say what to pick')
+    run.enter_on('button1')                      # OK: the chooser, then the update
+    run.wait_scene([2, 4], 60)                   # connecting (about a second), then the question
+    run.wait_scene(4, 60)
+    run.enter_on('button1')                      # Yes
+    run.wait_scene([5, 6], 60)
+    run.wait_scene(6, 120)
+    titled = run.wait_for('the title with its percentage', lambda: re.match(r'^ *\d+% - ', run.driver.title), 60)
+    check(titled, 'no percentage in the title')
+    run.wait_for('a quarter of the CPU', lambda: run.js('return document.getElementById("progress").value;') >= 64, 300)
+    check(re.match(r'^ *(2[5-9]|[3-9]\d|100)% - ', run.driver.title), 'the title does not follow the progress: %r'
+          % run.driver.title)
+    run.shots_of('scene06-writing')
+    run.wait_scene(7, 600)
+    run.wait_scene(8, 600)
+    check(run.js('return !document.getElementById("button1").hidden;'), 'scene 8 has no OK')
+    run.enter_on('button1')
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def not_needed(run):
+    """Equal versions: not needed, no block written."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(9, 60)
+    check('This update is not needed.' in run.lines(), 'scene 9 without its line')
+    run.announced('spoken', 'This update is not needed.')
+    return ['blocks written: 0']
+
+
+def silent_then_retry(run):
+    """A silent radio: scene 11; after its power cycle, Retry completes."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(11, 120)
+    check(run.js('return document.getElementById("alerted").getAttribute("role");') == 'alert',
+          'no alert region')
+    run.announced('alerted', 'No Answer form the RX-77.\nPlease check the connection.')
+    run.radio.power_cycle()
+    run.click('button1')                         # Retry
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+    run.wait_scene(8, 900)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def pulled_then_retry(run):
+    """The cable pulled during the CPU data: the failure scene; after the
+    radio's power cycle and the cable plugged in again, a new run completes."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+    run.wait_scene(6, 120)
+    run.wait_for('some CPU data written', lambda: run.js('return document.getElementById("progress").value;') > 20, 300)
+    run.server.control('pull')
+    run.wait_scene(15, 120)
+    check('Detach the battery pack' in run.lines(), 'scene 15 without its advice')
+    run.radio.power_cycle()
+    run.server.control('plug')
+    run.click('button1')                         # OK ends the program
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    run.open()                                   # run again, as after 15 the program is started anew
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene([3, 4], 60)
+    if run.scene() == 3:
+        run.click('button1')
+        run.wait_scene(4)
+    run.click('button1')
+    run.wait_scene(8, 900)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def downgrade(run):
+    """Newer firmware in the radio: the downgrade question, then No ends it
+    and sends the radio out of update mode; nothing is written."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(3, 60)
+    run.click('button1')
+    run.wait_scene(4)
+    run.click('button2')
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    return ['blocks written: 0', 'update mode left']
+
+
+def refused(run):
+    """A radio marked refused: scene 12, nothing written."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(12, 60)
+    return ['blocks written: 0']
+
+
+def dsp_boot_silent(run):
+    """The DSP's boot loader silent once the CPU is written: scene 16 with
+    its advice; the CPU written, the DSP not."""
+    start_update(run)
+    run.wait_scene(16, 900)
+    check('Detach the battery pack' in run.lines(), 'scene 16 without its advice')
+    run.announced('alerted', 'Firmware of DSP updating failed.\nDetach the battery pack, then reattach it and try again'
+                  ' to update.')
+    return [CPU_EQUAL, 'DSP flash: differs']
+
+
+def offline_and_installable(run):
+    """Once opened, the page opens again without its server (the service
+    worker keeps its files), and the browser finds it installable as an app."""
+    run.open()
+    run.wait_scene(0)
+    run.wait_for('the service worker in charge', lambda: run.js('return navigator.serviceWorker.controller !== null;'), 60)
+    # Opened once more through the service worker, which then keeps the
+    # test's stand-in too (the page's own files it keeps when it is installed).
+    run.driver.refresh()
+    run.wait_scene(0)
+    errors = run.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {}).get('installabilityErrors', [])
+    check(not errors, 'not installable: %s' % errors)
+    run.server.stop()
+    run.driver.refresh()
+    run.wait_scene(0, 60)
+    run.click('button1')
+    run.wait_scene(1, 60)
+    return ['bytes received: 0, sent: 0']
+
+
+def start_update(run, query=''):
+    run.open(query)
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+
+
+def hidden_keeps_pace(run):
+    """The tab hidden (another tab in front) for the whole writing: the
+    worker keeps ticking and the update completes."""
+    start_update(run)
+    run.wait_scene([5, 6], 60)
+    run.driver.execute_cdp_cmd('Target.createTarget', {'url': 'about:blank', 'background': False})
+    check(run.js('return document.visibilityState;') == 'hidden', 'the tab is not hidden')
+    began = time.monotonic()
+    run.wait_for('scene 8 while hidden', lambda: run.scene() == 8, 900)
+    took = time.monotonic() - began
+    check(run.js('return document.visibilityState;') == 'hidden', 'the tab came to the front')
+    print('  writing with the tab hidden took %.1f s' % took)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def reload_asked(run):
+    """A reload or a close while the CPU is written is asked about: the
+    page's beforeunload handler cancels it (the browser then asks; WebDriver
+    itself answers such questions yes at once, so the event is sent here as
+    the browser sends it), the page says why, and the update goes on to its
+    end. Before the writing and after it the same event is let through."""
+    unload = ('const e = new Event("beforeunload", {cancelable: true});'
+              'window.dispatchEvent(e); return e.defaultPrevented;')
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    check(not run.js(unload), 'a reload in scene 1 is held up')
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+    run.wait_scene(6, 120)
+    check(run.js(unload), 'a reload while the CPU is written is not asked about')
+    note = run.wait_for('the closing note', lambda: run.js(
+        'const n = document.getElementById("closing-note"); return !n.hidden && n.textContent;'), 30)
+    print('  closing note: %s' % note)
+    check(run.scene() in (6, 7), 'the page left the writing')
+    run.wait_scene(8, 900)
+    check(not run.js(unload), 'a reload after the update is held up')
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def second_tab_refused(run):
+    """One update at a time across tabs: a second tab says another tab is updating."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    first = run.driver.current_window_handle
+    run.driver.switch_to.new_window('tab')
+    run.open()
+    run.wait_for('the refusal', lambda: run.message().startswith('Another tab is updating'), 30)
+    run.shots_of('second-tab')
+    run.audit_message()
+    run.driver.close()
+    run.driver.switch_to.window(first)
+    check(run.scene() == 1, 'the first tab left scene 1')
+    return ['bytes received: 0, sent: 0']
+
+
+def no_web_serial(run):
+    """A browser without navigator.serial: the message naming the browsers that have it."""
+    run.open('?noserial')
+    text = run.wait_for('the message', lambda: run.message(), 30)
+    check(text.startswith('This browser cannot reach serial ports') and 'Chrome' in text and 'Firefox' in text,
+          'wrong message: %r' % text)
+    run.shots_of('no-web-serial')
+    run.audit_message()
+    return ['bytes received: 0, sent: 0']
+
+
+def plain_http_elsewhere(run):
+    """Plain http from another host: the page says it must be served over https."""
+    run.driver.get('http://%s:%d/index.html' % (OTHER_HOST, run.server.port))
+    text = run.wait_for('the message', lambda: run.message(), 30)
+    check(text.startswith('This page must be served over https'), 'wrong message: %r' % text)
+    run.shots_of('plain-http')
+    return ['bytes received: 0, sent: 0']
+
+
+def chooser_dismissed(run):
+    """The chooser dismissed: back in scene 1, told that nothing was sent."""
+    run.open('?chooser=dismiss')
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    note = run.wait_for('the note', lambda: run.js('return document.getElementById("port-note").textContent;'), 30)
+    check('nothing was sent' in note, 'wrong note: %r' % note)
+    check(run.scene() == 1, 'the page left scene 1')
+    return ['bytes received: 0, sent: 0']
+
+
+def port_held(run):
+    """A port another program holds: the port-failure scene with the browser's reason."""
+    run.server.control('hold')
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(10, 60)
+    lines = run.lines()
+    check('in use by another program' in lines and 'NetworkError' in lines, 'no cause in %r' % lines)
+    return ['bytes received: 0, sent: 0']
+
+
+CASES = {
+    'WholeByKeyboard': (whole_by_keyboard, []),
+    'NotNeeded': (not_needed, ['--firmware', 'same']),
+    'SilentThenRetry': (silent_then_retry, ['--fault', 'ident:silent']),
+    'PulledThenRetry': (pulled_then_retry, []),
+    'HiddenKeepsPace': (hidden_keeps_pace, []),
+    'ReloadAsked': (reload_asked, []),
+    'SecondTabRefused': (second_tab_refused, []),
+    'NoWebSerial': (no_web_serial, []),
+    'PlainHttpElsewhere': (plain_http_elsewhere, []),
+    'ChooserDismissed': (chooser_dismissed, []),
+    'PortHeld': (port_held, []),
+    'Downgrade': (downgrade, ['--firmware', 'new']),
+    'Refused': (refused, ['--firmware', 'refused']),
+    'DspBootSilent': (dsp_boot_silent, ['--fault', 'dsp.boot:silent']),
+    'OfflineAndInstallable': (offline_and_installable, []),
+}
+
+
+# A loaded machine can hold a pseudo-terminal's bytes back past the
+# program's 100 ms resend, so that requests reach the radio in a pile and
+# the program rightly fails; the radio counts these. A case that failed
+# while that count grew runs again on a fresh radio, at most three times
+# in all, and says so; any other failure fails it.
+HELD_BACK = re.compile(r'requests held back on the way: (\d+)')
+
+
+def run_case(args, name):
+    for attempt in range(1, 4):
+        passed, report = run_once(args, name)
+        held = [int(n) for n in HELD_BACK.findall(report)]
+        if passed or not any(held) or attempt == 3:
+            return passed
+        print('%s: the radio saw %d requests held back on the way (a stalled machine): run %d of 3 next, '
+              'on a fresh radio' % (name, max(held), attempt + 1))
+    return False
+
+
+def run_once(args, name):
+    test, radio_args = CASES[name]
+    run = Run(args, name, radio_args)
+
+    failed = True
+    started = time.monotonic()
+    try:
+        wants = test(run)
+        failed = False
+    except (CaseFailed, TimeoutException, UnexpectedAlertPresentException) as error:
+        print('%s: FAILED: %s' % (name, error))
+        wants = []
+    report = run.finish(failed)
+    missing = [want for want in wants if want not in report]
+    if missing and not failed:
+        print('%s: FAILED: the radio\'s report has no %s' % (name, missing))
+        print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
+        failed = True
+    print('%s: %s (%.1f s)' % (name, 'FAILED' if failed else 'passed', time.monotonic() - started))
+    return not failed, report
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site')
+    parser.add_argument('--radio')
+    parser.add_argument('--shots')
+    parser.add_argument('--axe', help="axe-core's axe.min.js: each scene reached is audited")
+    parser.add_argument('--list', action='store_true')
+    parser.add_argument('cases', nargs='*')
+    args = parser.parse_args()
+    if args.list:
+        print('\n'.join(CASES))
+        return 0
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    for what, path in (('page', os.path.join(args.site or '', 'index.html')), ('emulated radio', args.radio or ''),
+                       ('browser', '/usr/bin/chromium'), ('browser driver', '/usr/bin/chromedriver')):
+        if not os.path.exists(path):
+            print('skipped: no %s at %s (scripts/web-build makes the page)' % (what, path))
+            return 77
+    if args.axe and not os.path.exists(args.axe):
+        print('no axe-core at %s (scripts/web-build fetches it)' % args.axe)
+        return 1
+    results = [run_case(args, name) for name in (args.cases or list(CASES))]
+    return 0 if all(results) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""Serves the page's folder for the browser tests, with the test-only stand-in
+for navigator.serial put in front of the page's own script and the worker's,
+and bridges each port the stand-in opens to the emulated radio's
+pseudo-terminal over a WebSocket.
+
+Never shipped: the page itself knows nothing of this.
+
+  webserve.py SITE_DIR DEVICE [--port N]      (prints "serving PORT" when up)
+
+Control (HTTP GET, for the test):
+  /control/pull     the cable is pulled: every open port's stream ends and
+                    the stand-in fires 'disconnect'; no port is listed
+  /control/plug     the cable is plugged in again (a new port object)
+  /control/hold     another program holds the port: opens fail
+  /control/free     it lets go again
+  /control/log      what the stand-in did (opens with their options, signals)
+  /control/state    {plugged, generation} (the stand-in asks it)
+"""
+import base64
+import hashlib
+import http.server
+import json
+import os
+import select
+import socket
+import socketserver
+import struct
+import sys
+import termios
+import threading
+import tty
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAGIC = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11'
+PULLED = 4000   # close code: the cable was pulled
+HELD = 4001     # close code: the port is held by another program
+
+
+class Bridge:
+    """The state the stand-in and the test share."""
+
+    def __init__(self, device):
+        self.device = device
+        self.lock = threading.Lock()
+        self.plugged = True
+        self.held = False
+        self.generation = 1
+        self.sockets = []
+        self.log = []
+
+    def note(self, entry):
+        with self.lock:
+            self.log.append(entry)
+
+
+def send_frame(sock, opcode, payload, lock):
+    header = bytes([0x80 | opcode])
+    n = len(payload)
+    if n < 126:
+        header += bytes([n])
+    elif n < 65536:
+        header += bytes([126]) + struct.pack('>H', n)
+    else:
+        header += bytes([127]) + struct.pack('>Q', n)
+    with lock:
+        sock.sendall(header + payload)
+
+
+def read_exact(sock, n):
+    data = b''
+    while len(data) < n:
+        chunk = sock.recv(n - len(data))
+        if not chunk:
+            raise ConnectionError('closed')
+        data += chunk
+    return data
+
+
+def read_frame(sock):
+    first, second = read_exact(sock, 2)
+    opcode = first & 0x0F
+    n = second & 0x7F
+    if n == 126:
+        n = struct.unpack('>H', read_exact(sock, 2))[0]
+    elif n == 127:
+        n = struct.unpack('>Q', read_exact(sock, 8))[0]
+    mask = read_exact(sock, 4) if second & 0x80 else b'\0\0\0\0'
+    data = bytearray(read_exact(sock, n))
+    for i in range(n):
+        data[i] ^= mask[i % 4]
+    return opcode, bytes(data)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    bridge = None
+    site = None
+
+    def log_message(self, *args):
+        pass
+
+    def translate_path(self, path):
+        path = path.split('?', 1)[0]
+        if path.startswith('/test/'):
+            return os.path.join(HERE, os.path.basename(path))
+        rel = path.lstrip('/') or 'index.html'
+        return os.path.join(self.site, rel)
+
+    def end_headers(self):
+        self.send_header('Cache-Control', 'no-store')
+        super().end_headers()
+
+    def reply(self, body, kind='application/json'):
+        data = body.encode()
+        self.send_response(200)
+        self.send_header('Content-Type', kind)
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        path = self.path.split('?', 1)[0]
+        if self.headers.get('Upgrade', '').lower() == 'websocket':
+            return self.serial()
+        if path.startswith('/control/'):
+            return self.control(path[len('/control/'):])
+        name = path.lstrip('/') or 'index.html'
+        if name in ('index.html', 'worker.js'):
+            return self.injected(name)
+        return super().do_GET()
+
+    # The stand-in goes in front of the page's script and of the worker's.
+    def injected(self, name):
+        with open(os.path.join(self.site, name), encoding='utf-8') as f:
+            text = f.read()
+        query = self.path.split('?', 1)[1] if '?' in self.path else ''
+        if name == 'index.html':
+            tag = '<script src="/test/serial-standin.js?%s"></script>\n' % query
+            text = text.replace('<script src="page.js">', tag + '<script src="page.js">', 1)
+            kind = 'text/html'
+        else:
+            text = "importScripts('/test/serial-standin.js');\n" + text
+            kind = 'text/javascript'
+        self.reply(text, kind)
+
+    def control(self, what):
+        b = self.bridge
+        if what == 'state':
+            return self.reply(json.dumps({'plugged': b.plugged, 'generation': b.generation}))
+        if what == 'log':
+            with b.lock:
+                return self.reply(json.dumps(b.log))
+        if what == 'pull':
+            with b.lock:
+                b.plugged = False
+                sockets = list(b.sockets)
+            for sock, lock in sockets:
+                try:
+                    send_frame(sock, 8, struct.pack('>H', PULLED), lock)
+                    sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            b.note({'pulled': True})
+        elif what == 'plug':
+            with b.lock:
+                b.plugged = True
+                b.generation += 1
+        elif what == 'hold':
+            b.held = True
+        elif what == 'free':
+            b.held = False
+        return self.reply('{}')
+
+    def serial(self):
+        b = self.bridge
+        key = self.headers['Sec-WebSocket-Key']
+        accept = base64.b64encode(hashlib.sha1((key + MAGIC).encode()).digest()).decode()
+        self.protocol_version = 'HTTP/1.1'
+        self.send_response(101)
+        self.send_header('Upgrade', 'websocket')
+        self.send_header('Connection', 'Upgrade')
+        self.send_header('Sec-WebSocket-Accept', accept)
+        super(http.server.SimpleHTTPRequestHandler, self).end_headers()
+        self.wfile.flush()
+        sock = self.connection
+        # Each answer of the radio goes out at once, as a cable's bytes do.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        lock = threading.Lock()
+        query = dict(p.split('=', 1) for p in self.path.split('?', 1)[1].split('&')) if '?' in self.path else {}
+        if b.held or not b.plugged:
+            b.note({'refused': True, 'options': query})
+            send_frame(sock, 8, struct.pack('>H', HELD if b.held else PULLED), lock)
+            return
+        fd = os.open(b.device, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(fd)
+        b.note({'open': query})
+        with b.lock:
+            b.sockets.append((sock, lock))
+        stop = threading.Event()
+
+        def radio_to_page():
+            while not stop.is_set():
+                try:
+                    ready, _, _ = select.select([fd], [], [], 0.05)
+                    if not ready:
+                        continue
+                    data = os.read(fd, 4096)
+                except OSError:
+                    break
+                if not data:
+                    break
+                try:
+                    send_frame(sock, 2, data, lock)
+                except OSError:
+                    break
+
+        pump = threading.Thread(target=radio_to_page, daemon=True)
+        pump.start()
+        try:
+            while True:
+                opcode, data = read_frame(sock)
+                if opcode == 2:
+                    os.write(fd, data)
+                elif opcode == 1:
+                    b.note(json.loads(data))
+                elif opcode == 8:
+                    try:
+                        send_frame(sock, 8, data[:2], lock)
+                    except OSError:
+                        pass
+                    break
+                elif opcode == 9:
+                    send_frame(sock, 10, data, lock)
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            stop.set()
+            pump.join()
+            with b.lock:
+                b.sockets = [s for s in b.sockets if s[0] is not sock]
+            b.note({'closed': True})
+            os.close(fd)
+            self.close_connection = True
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    site, device = sys.argv[1], sys.argv[2]
+    port = int(sys.argv[sys.argv.index('--port') + 1]) if '--port' in sys.argv else 0
+    Handler.bridge = Bridge(device)
+    Handler.site = os.path.abspath(site)
+    server = Server(('127.0.0.1', port), Handler)
+    print('serving', server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,354 @@
+'use strict';
+// The page draws the program's scenes. Every decision (which scene comes,
+// what a button or a key does, when the page may close) is the core's
+// controller's, in the worker: the page hands it the user's inputs and
+// draws each reaction and the gauges it answers. What is the browser's own
+// is done here: the port chooser, the wake lock, the question before the
+// tab is closed, the sound, the single tab, the live region.
+
+const Texts = {
+  outOfRange: 'The numerical value is outside the range.',
+  noSerialHeading: 'This browser cannot reach serial ports',
+  noSerial: 'Updating the radio needs a browser with Web Serial: Chrome, Edge or Opera (version 89 or later) ' +
+    'or Firefox (version 151 or later), on a desktop computer. Safari and the browsers of phones have no Web Serial. ' +
+    'Open this page in one of those browsers.',
+  insecureHeading: 'This page must be served over https',
+  insecure: 'Browsers give serial ports only to secure pages. Open the page at an https:// address, ' +
+    'or from http://localhost on the computer that serves it.',
+  otherTabHeading: 'Another tab is updating',
+  otherTab: 'This page is already open in another tab or window of this browser, and one radio is updated ' +
+    'from one tab at a time. Use that tab, or close it and then reload this one.',
+  endedHeading: 'The program has ended',
+  ended: 'You may close this tab now. Reload it to update another radio.',
+  failedHeading: 'The program could not start',
+  noPortPicked: 'No port was picked: nothing was sent to the radio.',
+  portGone: 'The port you picked went away before it was chosen: plug the cable in and choose it again.',
+};
+
+const $ = (id) => document.getElementById(id);
+const ui = {
+  banner: $('banner'), scene: $('scene'), notices: $('notices'), portRow: $('port-row'), portList: $('port-list'),
+  portChoose: $('port-choose'), portNote: $('port-note'), progressRow: $('progress-row'), progress: $('progress'),
+  progressLabel: $('progress-label'), closingNote: $('closing-note'), button1: $('button1'), button2: $('button2'),
+  message: $('message'), messageHeading: $('message-heading'), messageText: $('message-text'), spoken: $('spoken'),
+  alerted: $('alerted'), errorBox: $('error-box'), errorText: $('error-text'),
+};
+
+function showMessage(heading, text) {
+  ui.scene.hidden = true;
+  ui.message.hidden = false;
+  ui.messageHeading.textContent = heading;
+  ui.messageText.textContent = text;
+  ui.alerted.textContent = '';
+  ui.spoken.textContent = heading + '. ' + text;
+}
+
+// What keeps the page from working at all, before anything starts.
+function browserProblem() {
+  if (!window.isSecureContext) return [Texts.insecureHeading, Texts.insecure];
+  if (!('serial' in navigator)) return [Texts.noSerialHeading, Texts.noSerial];
+  return null;
+}
+
+// ---- Colours: the notice colours, darkened where needed so that the text
+// stays readable on the page's white (4.5:1).
+function luminance(hex) {
+  const channel = (at) => {
+    const c = parseInt(hex.slice(at, at + 2), 16) / 255;
+    return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+}
+
+function readableColor(hex) {
+  let color = hex;
+  for (let scale = 1; (1.05 / (luminance(color) + 0.05)) < 4.6 && scale > 0; scale -= 0.02) {
+    const part = (at) => Math.round(parseInt(hex.slice(at, at + 2), 16) * scale).toString(16).padStart(2, '0');
+    color = '#' + part(1) + part(3) + part(5);
+  }
+  return color;
+}
+
+// ---- Sounds through Web Audio: the critical stop and the warning.
+class Sounds {
+  play(kind) {
+    try {
+      this.context = this.context || new AudioContext();
+      const tone = this.context.createOscillator();
+      const gain = this.context.createGain();
+      tone.frequency.value = kind === 'critical' ? 440 : 880;
+      gain.gain.value = 0.15;
+      tone.connect(gain).connect(this.context.destination);
+      tone.start();
+      tone.stop(this.context.currentTime + 0.18);
+    } catch (_) { /* no sound where the browser has none */ }
+  }
+}
+
+// ---- The page while an update is possible.
+class Page {
+  constructor(ended) {
+    this.ended = ended;
+    this.view = null;
+    this.gauges = { progress: 0, title: document.title, okEnabled: false, writing: false };
+    this.sounds = new Sounds();
+    this.wakeLock = null;
+    this.ports = [];
+    this.worker = new Worker('worker.js');
+    this.worker.onmessage = (event) => this.fromWorker(event.data);
+    this.worker.onerror = (event) => this.failed(event.message || 'The worker stopped.');
+    ui.button1.addEventListener('click', () => this.press(1));
+    ui.button2.addEventListener('click', () => this.press(2));
+    ui.portChoose.addEventListener('click', () => this.choosePort());
+    document.addEventListener('keydown', (event) => this.key(event));
+    window.addEventListener('beforeunload', (event) => this.beforeUnload(event));
+    document.addEventListener('visibilitychange', () => this.keepAwake());
+  }
+
+  send(message) {
+    this.worker.postMessage(message);
+  }
+
+  fromWorker(message) {
+    switch (message.type) {
+      case 'ready':
+        if (message.fatal) {
+          this.failed(message.fatal);
+        } else {
+          this.send({ type: 'open-card' });
+        }
+        break;
+      case 'answer':
+        this.apply(message.reaction, message.gauges);
+        break;
+      case 'ended':
+        this.finish();
+        break;
+      case 'failed':
+        this.failed(message.reason);
+        break;
+      default:
+        break;
+    }
+  }
+
+  failed(reason) {
+    showMessage(Texts.failedHeading, reason);
+    this.release();
+    this.ended();
+  }
+
+  finish() {
+    this.worker.terminate();
+    showMessage(Texts.endedHeading, this.endLine ? this.endLine + ' ' + Texts.ended : Texts.ended);
+    this.release();
+    this.ended();
+  }
+
+  apply(reaction, gauges) {
+    if (reaction) {
+      if (reaction.beep !== 'none') this.sounds.play(reaction.beep);
+      if (reaction.showMainWindow) ui.banner.classList.add('compact');
+      if (reaction.view) this.draw(reaction.view);
+      if (reaction.portOutOfRange) this.errorBox(Texts.outOfRange);
+      if (reaction.closingNote !== null) {
+        ui.closingNote.textContent = reaction.closingNote;
+        ui.closingNote.hidden = false;
+        this.say(reaction.closingNote, false);
+      }
+      if (reaction.end) this.endLine = reaction.endLine;
+    }
+    this.gauges = gauges;
+    this.drawGauges();
+  }
+
+  draw(view) {
+    this.view = view;
+    ui.message.hidden = true;
+    ui.scene.hidden = false;
+    ui.scene.dataset.scene = String(view.scene);
+    ui.banner.classList.toggle('compact', view.scene !== 0);
+    ui.notices.replaceChildren(...view.lines.map((line) => {
+      const p = document.createElement('p');
+      p.textContent = line.text;
+      p.style.color = readableColor(line.color);
+      if (line.emphasis) p.classList.add('emphasis');
+      if (!line.notice) p.classList.add('added');
+      return p;
+    }));
+    ui.portRow.hidden = !view.showPortBox;
+    if (view.showPortBox) {
+      ui.portNote.textContent = '';
+      this.listPorts();
+    }
+    ui.progressRow.hidden = !view.showProgress;
+    ui.progressLabel.textContent = view.progressDescription || 'Progress';
+    this.drawButton(ui.button1, view.showButton1, view.caption1);
+    this.drawButton(ui.button2, view.showButton2, view.caption2);
+    ui.button1.classList.toggle('at-second-place', view.button1AtSecondPlace);
+    if (!view.closeRefused) ui.closingNote.hidden = true;
+    if (view.focus === 'button1') ui.button1.focus();
+    if (view.focus === 'button2') ui.button2.focus();
+    this.say(view.spoken, view.alert);
+  }
+
+  drawButton(button, shown, caption) {
+    button.hidden = !shown;
+    button.textContent = caption;
+  }
+
+  drawGauges() {
+    const g = this.gauges;
+    ui.progress.value = g.progress;
+    ui.progress.setAttribute('aria-valuetext', Math.floor(g.progress * 100 / 255) + ' %');
+    if (document.title !== g.title) document.title = g.title;
+    // The card's buttons are the card's; the main window's OK follows the sequencer.
+    const onCard = this.view && this.view.scene === 0;
+    ui.button1.disabled = !onCard && !g.okEnabled;
+    this.keepAwake();
+  }
+
+  // The notices as the Qt window speaks them: replaced whole, failures as an alert.
+  say(text, alert) {
+    const region = alert ? ui.alerted : ui.spoken;
+    (alert ? ui.spoken : ui.alerted).textContent = '';
+    region.textContent = '';
+    // A new node each time, so that a reader hears the same words again.
+    setTimeout(() => { region.textContent = text; }, 50);
+  }
+
+  errorBox(text) {
+    ui.errorText.textContent = text;
+    ui.errorBox.addEventListener('close', () => ui.portList.focus(), { once: true });
+    ui.errorBox.showModal();
+  }
+
+  // ---- The browser's chooser in the port box's place.
+  async listPorts() {
+    const chosen = ui.portList.value;
+    this.ports = await navigator.serial.getPorts();
+    ui.portList.replaceChildren(...this.ports.map((port, index) => {
+      const info = port.getInfo ? port.getInfo() : {};
+      const option = document.createElement('option');
+      option.value = String(index);
+      const ids = info.usbVendorId !== undefined
+        ? ' (USB ' + info.usbVendorId.toString(16).padStart(4, '0') + ':' +
+          (info.usbProductId || 0).toString(16).padStart(4, '0') + ')'
+        : '';
+      option.textContent = 'Serial port ' + (index + 1) + ids;
+      return option;
+    }));
+    if (chosen && Number(chosen) < this.ports.length) ui.portList.value = chosen;
+    ui.portList.disabled = this.ports.length === 0;
+  }
+
+  async choosePort() {
+    let port;
+    try {
+      port = await navigator.serial.requestPort();
+    } catch (error) {
+      ui.portNote.textContent = error && error.name === 'NotFoundError' ? Texts.noPortPicked : Texts.portGone;
+      return false;
+    }
+    await this.listPorts();
+    const index = this.ports.indexOf(port);
+    if (index < 0) {
+      ui.portNote.textContent = Texts.portGone;
+      return false;
+    }
+    ui.portList.value = String(index);
+    ui.portNote.textContent = '';
+    return true;
+  }
+
+  // Scene 1 hands the core the port picked (the chooser first when none is).
+  async pickedPort() {
+    if (ui.portList.value === '' && !(await this.choosePort())) return false;
+    const index = Number(ui.portList.value);
+    const port = this.ports[index];
+    this.send({ type: 'port', index, info: port && port.getInfo ? port.getInfo() : {} });
+    return true;
+  }
+
+  async press(button) {
+    if (this.view && this.view.showPortBox && button === 1 && !(await this.pickedPort())) return;
+    this.send({ type: 'press', button, portText: '1' });
+  }
+
+  focusAt() {
+    const at = document.activeElement;
+    if (at === ui.button1) return 'button1';
+    if (at === ui.button2) return 'button2';
+    if (at === ui.portList) return 'portBox';
+    return 'none';
+  }
+
+  async key(event) {
+    if (ui.errorBox.open || !this.view || ui.scene.hidden) return;
+    if (event.key !== 'Enter' && event.key !== 'Escape') return;
+    // Enter on the chooser's button opens the chooser, as a click does.
+    if (event.key === 'Enter' && document.activeElement === ui.portChoose) return;
+    event.preventDefault();
+    const focus = this.focusAt();
+    // Where Enter presses OK in scene 1, the port is picked first (the chooser is the port box's part).
+    const presses = event.key === 'Enter' ? this.view.enterPresses[focus] : 'none';
+    if (presses === 'button1' && this.view.showPortBox && !(await this.pickedPort())) return;
+    this.send({ type: 'key', key: event.key, focus, portText: '1' });
+  }
+
+  // ---- While a processor is written: the screen stays on, and closing or
+  // reloading the tab is asked about.
+  keepAwake() {
+    const writing = this.gauges.writing;
+    if (writing && !this.wakeLock && navigator.wakeLock && document.visibilityState === 'visible') {
+      // The browser lets go of the lock when the tab is hidden: taken again when it shows.
+      const asked = navigator.wakeLock.request('screen').then((lock) => {
+        lock.addEventListener('release', () => { if (this.wakeLock === asked) this.wakeLock = null; });
+        return lock;
+      }).catch(() => null);  // refused (no permission): not asked again while it writes
+      this.wakeLock = asked;
+    } else if (!writing && this.wakeLock) {
+      this.wakeLock.then((lock) => lock && lock.release()).catch(() => {});
+      this.wakeLock = null;
+    }
+  }
+
+  beforeUnload(event) {
+    if (!(this.gauges.writing || (this.view && this.view.closeRefused))) return;
+    this.send({ type: 'ask-end' });
+    event.preventDefault();
+    event.returnValue = '';
+  }
+
+  release() {
+    this.gauges.writing = false;
+    this.keepAwake();
+  }
+}
+
+function start() {
+  const problem = browserProblem();
+  if (problem) {
+    showMessage(problem[0], problem[1]);
+    return;
+  }
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(() => { /* the page works without it */ });
+  }
+  const run = () => new Promise((ended) => new Page(ended));
+  if (!navigator.locks) {
+    run();
+    return;
+  }
+  // One update at a time across the browser's tabs: the lock is held for
+  // the page's life, as the programs hold theirs.
+  navigator.locks.request('rx77nova-update', { ifAvailable: true }, (lock) => {
+    if (!lock) {
+      showMessage(Texts.otherTabHeading, Texts.otherTab);
+      return null;
+    }
+    return run();
+  });
+}
+
+start();

@@ -1,0 +1,247 @@
+'use strict';
+// The serial line of the page's worker: the SerialPort the user picked in
+// the browser's chooser, opened with the line's settings, its readable
+// stream read into a byte queue that the core takes bytes from, and its
+// writer. The core's serial driver (WebSerialDriver) calls these through
+// Module.rxSerial; the calls that wait return promises.
+
+// What open answers, as WebSerialDriver.cpp reads it.
+const OpenAnswer = { ok: 0, busy: 1, missing: 2, forbidden: 3, other: 4 };
+
+function answerOfError(error) {
+  switch (error && error.name) {
+    case 'InvalidStateError':
+    case 'NetworkError':
+      return OpenAnswer.busy;
+    case 'NotFoundError':
+      return OpenAnswer.missing;
+    case 'SecurityError':
+    case 'NotAllowedError':
+      return OpenAnswer.forbidden;
+    default:
+      return OpenAnswer.other;
+  }
+}
+
+function reasonOf(error) {
+  if (!error) return '';
+  const name = error.name ? error.name + ': ' : '';
+  return (name + (error.message || String(error))).trim();
+}
+
+class SerialLink {
+  constructor(serial) {
+    this.serial = serial;     // navigator.serial of the worker
+    this.picked = null;       // {index, info}: which of getPorts() the user picked
+    this.port = null;
+    this.reader = null;
+    this.readDone = null;     // the read loop's end
+    this.writer = null;
+    this.chunks = [];         // bytes read and not yet taken, oldest first
+    this.queued = 0;
+    this.inFlight = 0;        // bytes handed to the writer and not yet written
+    this.lost = false;        // the cable went away or the stream broke
+    this.reason = '';
+    this.arrivals = [];       // who waits for the next bytes
+    if (serial) {
+      serial.addEventListener('disconnect', (event) => {
+        if (event.target === this.port) this.lose(new DOMException('The device was disconnected.', 'NetworkError'));
+      });
+    }
+  }
+
+  // The port the user picked on the page: its place in getPorts() and what
+  // the browser tells of it, to find the same port here.
+  pick(index, info) {
+    this.picked = { index, info: info || {} };
+  }
+
+  async findPort() {
+    if (!this.serial || !this.picked) return null;
+    const ports = await this.serial.getPorts();
+    const same = (port) => {
+      const info = port.getInfo ? port.getInfo() : {};
+      return info.usbVendorId === this.picked.info.usbVendorId && info.usbProductId === this.picked.info.usbProductId;
+    };
+    const at = ports[this.picked.index];
+    if (at && same(at)) return at;
+    return ports.find(same) || null;
+  }
+
+  async open(options) {
+    this.reason = '';
+    this.lost = false;
+    this.chunks = [];
+    this.queued = 0;
+    this.inFlight = 0;
+    let port;
+    try {
+      port = await this.findPort();
+    } catch (error) {
+      this.reason = reasonOf(error);
+      return OpenAnswer.other;
+    }
+    if (!port) {
+      this.reason = this.picked ? 'The port you picked is not there any more.' : 'No port was picked.';
+      return OpenAnswer.missing;
+    }
+    return this.openPort(port, options);
+  }
+
+  async openPort(port, options) {
+    try {
+      await port.open({
+        baudRate: options.baudRate,
+        dataBits: options.dataBits,
+        stopBits: options.stopBits,
+        parity: 'none',
+        flowControl: 'none',
+        bufferSize: options.bufferSize,
+      });
+    } catch (error) {
+      this.reason = reasonOf(error);
+      return answerOfError(error);
+    }
+    this.port = port;
+    port.addEventListener('disconnect', () => this.lose(new DOMException('The device was disconnected.', 'NetworkError')));
+    this.writer = port.writable.getWriter();
+    this.reader = port.readable.getReader();
+    this.readDone = this.readLoop(this.reader);
+    return OpenAnswer.ok;
+  }
+
+  async readLoop(reader) {
+    try {
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        if (value && value.length > 0) this.take(value);
+      }
+    } catch (error) {
+      if (reader === this.reader) this.lose(error);
+    } finally {
+      try { reader.releaseLock(); } catch (_) { /* already released */ }
+    }
+  }
+
+  take(bytes) {
+    this.chunks.push(bytes);
+    this.queued += bytes.length;
+    this.wake(true);
+  }
+
+  wake(arrived) {
+    const waiting = this.arrivals;
+    this.arrivals = [];
+    for (const resolve of waiting) resolve(arrived);
+  }
+
+  lose(error) {
+    if (this.lost) return;
+    this.lost = true;
+    this.reason = reasonOf(error);
+    this.wake(false);
+  }
+
+  async close() {
+    const port = this.port;
+    const reader = this.reader;
+    const writer = this.writer;
+    this.port = null;
+    this.reader = null;
+    this.writer = null;
+    if (!port) return;
+    if (reader) {
+      try { await reader.cancel(); } catch (_) { /* a broken stream ends anyway */ }
+      await this.readDone;
+    }
+    if (writer) {
+      try { writer.releaseLock(); } catch (_) { /* a write still pending keeps it */ }
+    }
+    try { await port.close(); } catch (_) { /* a port that went away is closed */ }
+    this.inFlight = 0;
+  }
+
+  // Web Serial changes no setting of an open port: close, open again.
+  async reopen(options) {
+    const port = this.port;
+    if (!port || this.lost) return OpenAnswer.missing;
+    const kept = this.chunks;
+    const count = this.queued;
+    await this.close();
+    const answer = await this.openPort(port, options);
+    this.chunks = kept.concat(this.chunks);
+    this.queued += count;
+    return answer;
+  }
+
+  async setSignals(dtr, rts) {
+    if (!this.port || this.lost) return false;
+    try {
+      await this.port.setSignals({ dataTerminalReady: dtr, requestToSend: rts });
+      return true;
+    } catch (error) {
+      // A device without modem lines refuses them; the line still works.
+      return error && error.name === 'NotSupportedError';
+    }
+  }
+
+  // Waits at most timeoutMs for the writer to take the bytes; a write
+  // still pending then is counted in outQueue until it ends.
+  async write(bytes, timeoutMs) {
+    if (!this.writer || this.lost) return 0;
+    const count = bytes.length;
+    this.inFlight += count;
+    const done = this.writer.write(bytes).then(
+      () => { this.inFlight -= count; return count; },
+      (error) => { this.inFlight -= count; this.lose(error); return 0; });
+    let timer = null;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(0), timeoutMs); });
+    const written = await Promise.race([done, late]);
+    clearTimeout(timer);
+    return written;
+  }
+
+  purge() {
+    this.chunks = [];
+    this.queued = 0;
+  }
+
+  inQueue() {
+    return this.queued;
+  }
+
+  outQueue() {
+    return this.inFlight;
+  }
+
+  read(count) {
+    const out = new Uint8Array(Math.min(count, this.queued));
+    let at = 0;
+    while (at < out.length) {
+      const chunk = this.chunks[0];
+      const n = Math.min(chunk.length, out.length - at);
+      out.set(chunk.subarray(0, n), at);
+      at += n;
+      if (n === chunk.length) this.chunks.shift();
+      else this.chunks[0] = chunk.subarray(n);
+    }
+    this.queued -= out.length;
+    return out;
+  }
+
+  // Resolves true when new bytes arrive, false when timeoutMs pass first
+  // (or the line breaks: the time then need not pass).
+  waitForInput(timeoutMs) {
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(false), timeoutMs);
+      this.arrivals.push((arrived) => { clearTimeout(timer); resolve(arrived); });
+    });
+  }
+
+  lastReason() {
+    return this.reason;
+  }
+}
+
+self.SerialLink = SerialLink;
