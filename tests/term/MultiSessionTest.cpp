@@ -629,4 +629,20 @@ TEST_F(MultiRun, ProbedRadioThatFailedWhileWrittenIsNotLeftAlone)
     EXPECT_EQ(out.str().find("COM5: no radio in update mode answered"), std::string::npos) << out.str();
 }
 
+// --all: a radio whose second identity answer (after its start) is wrong
+// fails as such, and is no port without a radio either.
+TEST_F(MultiRun, ProbedRadioThatAnsweredWrongAfterItsStartIsNotLeftAlone)
+{
+    RadioOptions silent;
+    silent.faults.push_back(Fault {"ident", FaultKind::Silent, 0, true});
+    RadioOptions laterSilent;
+    laterSilent.faults.push_back(Fault {"ident", FaultKind::WrongLater, 0, false, 2});
+    StartRadios({{3, silent}, {5, laterSilent}});
+    settings.probing = true;
+    EXPECT_EQ(RunAll(), static_cast<int>(Scene::CpuTransferFailed)) << out.str();
+    EXPECT_TRUE(SlotOf(5)->Started());
+    EXPECT_NE(Row(3).find("left alone"), std::string::npos) << out.str();
+    EXPECT_EQ(Row(5).find("left alone"), std::string::npos) << out.str();
+}
+
 } // namespace
