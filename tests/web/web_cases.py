@@ -554,22 +554,34 @@ CASES = {
 
 
 # A loaded machine can hold a pseudo-terminal's bytes back past the
-# program's 100 ms resend, so that requests reach the radio in a pile and
-# the program rightly fails; the radio counts these. A case that failed
-# while that count grew runs again on a fresh radio, at most three times
-# in all, and says so; any other failure fails it.
-HELD_BACK = re.compile(r'requests held back on the way: (\d+)')
-
-
+# program's 100 ms resend, and the program then rightly fails. A case that
+# failed runs again on a fresh radio only when a stall meter saw the machine
+# stall for longer than that meanwhile, by the one rule of the stall meter's
+# program (its judge, which says so and writes it to the run's set-aside
+# log); the third set-aside fails it, and any other failure fails it at once.
 def run_case(args, name):
-    for attempt in range(1, 4):
-        passed, report = run_once(args, name)
-        held = [int(n) for n in HELD_BACK.findall(report)]
-        if passed or not any(held) or attempt == 3:
-            return passed
-        print('%s: the radio saw %d requests held back on the way (a stalled machine): run %d of 3 next, '
-              'on a fresh radio' % (name, max(held), attempt + 1))
-    return False
+    set_aside = 0
+    work = tempfile.mkdtemp(prefix='rx-web-meter-')
+    try:
+        for attempt in range(1, 100):
+            reading = os.path.join(work, 'stall%d' % attempt)
+            meter = subprocess.Popen([args.meter, 'watch', reading])
+            try:
+                passed, why = run_once(args, name)
+            finally:
+                meter.terminate()
+                meter.wait()
+            if passed:
+                return True
+            judged = subprocess.run([args.meter, 'judge', reading, 'Web.' + name, str(set_aside), why],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            print(judged.stdout.strip())
+            if judged.returncode != 0:
+                return False
+            set_aside += 1
+        return False
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def run_once(args, name):
@@ -577,21 +589,24 @@ def run_once(args, name):
     run = Run(args, name, radio_args)
 
     failed = True
+    why = ''
     started = time.monotonic()
     try:
         wants = test(run)
         failed = False
     except (CaseFailed, TimeoutException, UnexpectedAlertPresentException) as error:
         print('%s: FAILED: %s' % (name, error))
+        why = str(error)
         wants = []
     report = run.finish(failed)
     missing = [want for want in wants if want not in report]
     if missing and not failed:
         print('%s: FAILED: the radio\'s report has no %s' % (name, missing))
+        why = "the radio's report has no %s" % missing
         print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
         failed = True
     print('%s: %s (%.1f s)' % (name, 'FAILED' if failed else 'passed', time.monotonic() - started))
-    return not failed, report
+    return not failed, why
 
 
 def main():
@@ -600,6 +615,7 @@ def main():
     parser.add_argument('--radio')
     parser.add_argument('--shots')
     parser.add_argument('--axe', help="axe-core's axe.min.js: each scene reached is audited")
+    parser.add_argument('--meter', help='the stall meter (rx-stall-meter), which judges a failed attempt')
     parser.add_argument('--list', action='store_true')
     parser.add_argument('cases', nargs='*')
     args = parser.parse_args()
@@ -613,6 +629,9 @@ def main():
         if not os.path.exists(path):
             print('skipped: no %s at %s (scripts/web-build makes the page)' % (what, path))
             return 77
+    if not args.meter or not os.path.exists(args.meter):
+        print('no stall meter at %s' % args.meter)
+        return 1
     if args.axe and not os.path.exists(args.axe):
         print('no axe-core at %s (scripts/web-build fetches it)' % args.axe)
         return 1
