@@ -645,4 +645,26 @@ TEST_F(MultiRun, ProbedRadioThatAnsweredWrongAfterItsStartIsNotLeftAlone)
     EXPECT_EQ(Row(5).find("left alone"), std::string::npos) << out.str();
 }
 
+// --all: a radio that stops answering once its writing has started is no
+// port without a radio: its failure stands in the table and the status.
+TEST_F(MultiRun, ProbedRadioSilentOnceStartedIsNotLeftAlone)
+{
+    RadioOptions silent;
+    silent.faults.push_back(Fault {"ident", FaultKind::Silent, 0, true});
+    StartRadios({{3, silent}, {5, RadioOptions {}}});
+    settings.probing = true;
+    bool swapped = false;
+    console->eachRest = [&] {
+        if (!swapped && session && SlotOf(5)->Started()) {
+            std::string error;
+            swapped = radios.at(5)->Swap(silent, error);  // the second identity request goes unanswered
+        }
+    };
+    EXPECT_NE(RunAll(), 0) << out.str();
+    ASSERT_TRUE(swapped) << out.str();
+    EXPECT_EQ(SlotOf(5)->Outcome(), Scene::NoAnswer);
+    EXPECT_NE(Row(3).find("left alone"), std::string::npos) << out.str();
+    EXPECT_EQ(Row(5).find("left alone"), std::string::npos) << out.str();
+}
+
 } // namespace
