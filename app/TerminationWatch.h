@@ -14,6 +14,11 @@ public:
     // Holds those signals back in every thread started from now on;
     // call before any thread exists. False when it could not be done.
     static bool BlockSignals();
+    // The window's stops from the terminal that started it (Ctrl+Z,
+    // SIGTSTP, SIGTTIN, SIGTTOU) held back the same way, so that a stop in
+    // the middle of a write is refused (stopRequested), and output to the
+    // terminal never stops the program.
+    static bool BlockStops();
 
     explicit TerminationWatch(QObject* parent = nullptr);
     ~TerminationWatch() override;
@@ -22,10 +27,15 @@ public:
 
 signals:
     void requested();
+    // A stop from the terminal came (only where BlockStops held it back).
+    void stopRequested();
 
 private:
     void Drain();
+    void DrainStops();
 
     int fd = -1;
     QSocketNotifier* notifier = nullptr;
+    int stopFd = -1;
+    QSocketNotifier* stopNotifier = nullptr;
 };

@@ -90,7 +90,8 @@ TForm1::TForm1(clsGTex& catalogue, std::unique_ptr<clsMainSeq> seq, bool startWo
       errorLine([](const std::string& line) {
           std::fprintf(stderr, "%s\n", line.c_str());
           std::fflush(stderr);
-      })
+      }),
+      stop([] { ::raise(SIGSTOP); })
 {
     InstallAccessibility();
     RenewAccessible(this);
@@ -309,6 +310,9 @@ void TForm1::Carry(const Reaction& reaction)
     if (reaction.started) {
         worker->Hurry();  // the worker may be resting: the update's first tick comes at once
     }
+    if (reaction.stop) {
+        stop();  // held back, the stop is made again as the program's own
+    }
     if (reaction.end) {
         if (!reaction.endLine.empty()) {
             errorLine(ProgramFileName() + ": " + reaction.endLine);
@@ -323,6 +327,18 @@ bool TForm1::RefuseSessionEnd()
     const Reaction reaction = controller->AskEnd(EndAsker::Session);
     Carry(reaction);
     return reaction.refused;
+}
+
+bool TForm1::RequestStop()
+{
+    const Reaction reaction = controller->AskPause();
+    Carry(reaction);
+    return reaction.stop;
+}
+
+void TForm1::SetStop(std::function<void()> stopSelf)
+{
+    stop = std::move(stopSelf);
 }
 
 bool TForm1::RequestEnd()

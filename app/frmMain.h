@@ -72,6 +72,12 @@ public:
     // error and the program ends with the outcome's status, without waiting
     // for OK. True when the program ends now.
     bool RequestEnd();
+    // A stop from the terminal that started the program (Ctrl+Z): refused
+    // with a line on the window while a processor is written; otherwise the
+    // program stops as the stop would have stopped it. True when it stopped.
+    bool RequestStop();
+    // How the program stops itself; replaceable so that a test can watch it.
+    void SetStop(std::function<void()> stopSelf);
     // The status the program ends with (ExitStatus.h).
     int EndStatus() const { return endStatus; }
     // What a screen reader says of the port box and the progress bar.
@@ -125,6 +131,7 @@ private:
     MessageDisplay messageDisplay;
     std::function<void()> beep;
     std::function<void(const std::string&)> errorLine;
+    std::function<void()> stop;
     int endStatus = ExitStatus::Done;
     std::unique_ptr<thrProg> worker;
     QLabel* closingNote = nullptr;  // owned by the window

@@ -71,6 +71,8 @@ int RunWindows(QApplication& app)
     TerminationWatch termination;
     QObject::connect(&termination, &TerminationWatch::requested, &app,
                      [&windows] { windows.Main().RequestEnd(); });
+    QObject::connect(&termination, &TerminationWatch::stopRequested, &app,
+                     [&windows] { windows.Main().RequestStop(); });
 
     FormOpening->show();
     return app.exec();
@@ -144,6 +146,7 @@ int main(int argc, char* argv[])
     Environ.SetHolderForm(InstanceLock::Form::Window);
     GTex.SetLines(OvlTable, OvlTableCount);
     TerminationWatch::BlockSignals();  // before any thread exists
+    TerminationWatch::BlockStops();
     // A closed standard error (a pager quit, a log gone) must not end a write.
     std::signal(SIGPIPE, SIG_IGN);
     const std::unique_ptr<GuardedApplication> app = StartToolkit(argc, argv, ExitStatus::NoDisplay);

@@ -12,30 +12,52 @@ TermHost::Wake ConsoleHost::RestAfterTick(const Rest& rest)
     outWriter.Pump();
     errWriter.Pump();
     const Wake now = Watch(rest.wantInput, 0);
-    if (now.signal != 0 || now.input) {
+    if (now.signal != 0 || now.input || now.stop != 0) {
         return now;
     }
+    Wake later;
     if (rest.waitOnPort && rest.ms <= TickRhythm::BusyMs) {
         rest.waitOnPort(rest.ms);
-        return Watch(rest.wantInput, 0);
+        later = Watch(rest.wantInput, 0);
+    } else {
+        later = Watch(rest.wantInput, rest.ms);
     }
-    return Watch(rest.wantInput, rest.ms);
+    later.resumed = later.resumed || now.resumed;  // what the first look took is not lost
+    return later;
 }
+
+namespace {
+
+// "standard error, /mnt/full/trace.txt: No space left on device"; the file
+// behind the descriptor where the system names it.
+std::string Problem(const char* stream, int fd, const OutputWriter& writer)
+{
+    const std::string path = ConsoleHost::DescriptorPath(fd);
+    return std::string(stream) + (path.empty() ? "" : ", " + path) + ": " + writer.ErrorText();
+}
+
+} // namespace
 
 std::string ConsoleHost::OutputProblem() const
 {
     if (outWriter.Failed()) {
-        return "standard output: " + outWriter.ErrorText();
+        return Problem("standard output", 1, outWriter);
     }
     if (errWriter.Failed()) {
-        return "standard error: " + errWriter.ErrorText();
+        return Problem("standard error", 2, errWriter);
     }
     return {};
 }
 
+bool ConsoleHost::ErrorLineOnOutput() const
+{
+    return errWriter.Failed() && !outWriter.Failed();
+}
+
 void ConsoleHost::ErrorLine(const std::string& text)
 {
-    errStream << text << '\n' << std::flush;
+    std::ostream& to = ErrorLineOnOutput() ? outStream : errStream;
+    to << text << '\n' << std::flush;
 }
 
 bool ConsoleHost::LineReady() const

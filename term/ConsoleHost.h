@@ -10,7 +10,8 @@
 // output and error that never hold the loop up (OutputWriter), the requests
 // to end taken as input rather than letting them end the process, and the
 // monotonic clock. One implementation per platform: the signals that end a
-// process by default on Linux (EndingSignals, ConsoleHostLinux.cpp); Ctrl+C,
+// process by default on Linux (EndingSignals, ConsoleHostLinux.cpp), and the
+// job-control stops while a processor is written (HoldStops); Ctrl+C,
 // Ctrl+Break and the console's close, logoff and shutdown events on Windows
 // (ConsoleHostWindows.cpp).
 class ConsoleHost final : public TermHost {
@@ -28,6 +29,8 @@ public:
     std::string OutputProblem() const override;
     void ErrorLine(const std::string& text) override;
     int Columns() const override { return OutputColumns(); }
+    void HoldStops(bool held) override;
+    bool ErrorLineOnOutput() const override;
 
     std::ostream& Out() { return outStream; }
     std::ostream& Err() { return errStream; }
@@ -38,8 +41,13 @@ public:
     // The requests to end that the host takes, for --help:
     // "Ctrl+C, SIGTERM, SIGHUP and SIGQUIT".
     static const char* EndRequestNames();
+    // What --help says of the job-control stops and of where the
+    // single-instance lock is kept, on this platform (may be empty).
+    static const char* PlatformNotes();
     // Holds the requests to end back in this thread and every thread started
-    // from now on; call before any thread exists.
+    // from now on; call before any thread exists. The job-control stops are
+    // held back there too, so that only the loop's thread takes them: they
+    // stop the program through it, except while it holds them (HoldStops).
     static void HoldSignalsBack();
     // A closed output is an output error, not the end of the process.
     static void IgnoreBrokenPipe();
@@ -48,6 +56,9 @@ public:
     static bool OutputIsTerminal();
     // The width of the terminal on standard output in columns; 0 when unknown.
     static int OutputColumns();
+    // The file, terminal or pipe a standard descriptor leads to
+    // ("/dev/full", "pipe:[1234]"); empty where the system does not say.
+    static std::string DescriptorPath(int fd);
 
 private:
     // Waits up to ms for a request to end or (wantInput) for input.
@@ -65,4 +76,6 @@ private:
     std::string pending;      // input read ahead of the line asked for
     bool inputEnded = false;
     bool skipping = false;    // an overlong line's rest is dropped up to its end
+    bool stopsHeld = false;
+    int heldStop = 0;         // a stop taken when the hold ended, for the next Wake
 };

@@ -175,8 +175,21 @@ void ConsoleHost::HoldSignalsBack()
 {
 }
 
+// A console has no job control: nothing stops the program but a debugger.
+void ConsoleHost::HoldStops(bool held)
+{
+    stopsHeld = held;
+    heldStop = 0;
+}
+
 void ConsoleHost::IgnoreBrokenPipe()
 {
+}
+
+std::string ConsoleHost::DescriptorPath(int fd)
+{
+    (void)fd;
+    return {};
 }
 
 int ConsoleHost::OutputColumns()
@@ -196,6 +209,12 @@ int64_t ConsoleHost::NowMs() const
 const char* ConsoleHost::EndRequestNames()
 {
     return "Ctrl+C, Ctrl+Break and closing the console window";
+}
+
+const char* ConsoleHost::PlatformNotes()
+{
+    return "One copy runs at a time, as a window or in a terminal.\n"
+           "A radio's port is held from its answer until the program ends.\n";
 }
 
 bool ConsoleHost::OutputIsTerminal()

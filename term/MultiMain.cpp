@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "Scene.h"
 
+#include <cstdlib>
 #include <iostream>
 
 std::vector<int> UsbSerialPorts(const std::vector<PortInfo>& ports)
@@ -15,6 +16,15 @@ std::vector<int> UsbSerialPorts(const std::vector<PortInfo>& ports)
         if (!port.vendorId.empty()) {
             numbers.push_back(port.number);
         }
+    }
+    return numbers;
+}
+
+std::vector<int> AllPorts(const std::vector<PortInfo>& ports)
+{
+    std::vector<int> numbers;
+    for (const PortInfo& port : ports) {
+        numbers.push_back(port.number);
     }
     return numbers;
 }
@@ -29,7 +39,11 @@ int UpdateSeveral(const TermOptions& options, const TermHooks& hooks)
                             .retries = options.retry,
                             .probing = options.all};
     if (options.all) {
-        settings.ports = UsbSerialPorts(DescribePorts(PlatformComPorts()));
+        // A port folder of its own (RX77NOVA_PORT_DIR, the emulated radios')
+        // holds the cables given, as a hub does: all its ports are asked.
+        const char* folder = std::getenv("RX77NOVA_PORT_DIR");
+        const std::vector<PortInfo> ports = DescribePorts(PlatformComPorts());
+        settings.ports = folder != nullptr && folder[0] != '\0' ? AllPorts(ports) : UsbSerialPorts(ports);
         if (settings.ports.empty()) {
             host.Err() << "No USB serial port found: connect the radio's cable, or give --port N.\n";
             host.FinishOutput();

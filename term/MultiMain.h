@@ -12,3 +12,5 @@ int UpdateSeveral(const TermOptions& options, const TermHooks& hooks);
 // The ports --all asks: the USB serial adapters among ports (those whose
 // USB vendor the system knows); the legacy serial ports are never probed.
 std::vector<int> UsbSerialPorts(const std::vector<PortInfo>& ports);
+// Every port's number, for a port folder given to the program.
+std::vector<int> AllPorts(const std::vector<PortInfo>& ports);

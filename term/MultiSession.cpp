@@ -10,10 +10,13 @@
 #include "TickRhythm.h"
 #include "TraceLog.h"
 #include "TracingSerialDriver.h"
+#include "PortKeeper.h"
+#include "WriteOutcome.h"
 #include "clsMainSeq.h"
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -39,12 +42,16 @@ MultiSession::MultiSession(TermHost& termHost, std::ostream& output, const Multi
       out(output),
       settings(multiSettings),
       hooks(std::move(termHooks)),
-      progress(output, multiSettings.terminal, multiSettings.ports.size()),
+      progress(output, multiSettings.terminal, multiSettings.ports.size(), [this] { return host.Columns(); }),
       shownStage(multiSettings.ports.size(), Scene::PortEntry)
 {
     for (size_t i = 0; i < settings.ports.size(); ++i) {
         const int port = settings.ports[i];
         SeqPlatform platform = makePlatform(port);
+        // Kept from the moment its radio answered (PortKeeper).
+        auto keeper = std::make_unique<PortKeeper>(std::move(platform.driver));
+        PortKeeper* kept = keeper.get();
+        platform.driver = std::move(keeper);
         std::unique_ptr<TraceLog> trace;
         if (traceOut != nullptr) {
             trace = std::make_unique<TraceLog>(*traceOut, [this] { return host.NowMs(); },
@@ -61,6 +68,7 @@ MultiSession::MultiSession(TermHost& termHost, std::ostream& output, const Multi
                                                         progress.Interrupt();
                                                         PrintLine("COM" + std::to_string(port) + ": " + line);
                                                     }));
+        slots.back()->KeepPortWith(kept);
     }
 }
 
@@ -68,6 +76,7 @@ MultiSession::~MultiSession() = default;
 
 int MultiSession::Run()
 {
+    awakeMs = host.NowMs();
     PrintScene(Scene::Opening, false);
     const SceneRow* opening = FindSceneRow(Scene::Opening);
     const Answer agreed = Ask(TrimmedNotice(NoticeText(opening->LastNotice, std::nullopt)), settings.agree, "--agree");
@@ -156,9 +165,12 @@ bool MultiSession::Identify()
     }
 }
 
+// With --all, a port that could not be opened or where no radio answered
+// is not a radio; one that answered is, whatever it said.
 bool MultiSession::LeftAlone(const RadioSlot& slot) const
 {
-    return settings.probing && !slot.Started() && ExitStatusOfScene(slot.Outcome()) > 0;
+    return settings.probing && !slot.Started()
+        && (slot.Outcome() == Scene::PortUnavailable || slot.Outcome() == Scene::NoAnswer);
 }
 
 // What will happen to each radio, and the start for all of them.
@@ -176,6 +188,8 @@ bool MultiSession::Plan()
         } else if (slot->Outcome() == Scene::NotNeeded) {
             PrintLine(name + ": CPU / DSP " + slot->VersionsBefore() + ": " + SceneLine(Scene::NotNeeded)
                       + " Left alone.");
+        } else if (!slot->VersionsBefore().empty()) {
+            PrintLine(name + ": CPU / DSP " + slot->VersionsBefore() + ": " + SceneLine(slot->Outcome()));
         } else {
             PrintLine(name + ": " + SceneLine(slot->Outcome()));
         }
@@ -228,6 +242,10 @@ void MultiSession::Write()
             break;
         }
         const TermHost::Wake wake = Cycle(false);
+        if (wake.stop != 0) {
+            progress.Interrupt();
+            PrintLine(PauseRefusedText);
+        }
         if (wake.signal == 0) {
             continue;
         }
@@ -242,6 +260,9 @@ void MultiSession::Write()
             slot->StopTrying(host.NowMs());
         }
     }
+    // The outcomes and the table are part of the writing: shown under its
+    // hold, which the host lets go once the output is written out.
+    host.HoldStops(true);
     progress.Draw(host.NowMs(), true);
     if (writingNow && hooks.writingChanged) {
         writingNow = false;
@@ -289,11 +310,15 @@ TermHost::Wake MultiSession::Cycle(bool wantInput)
     if (hooks.eachTick) {
         hooks.eachTick();
     }
+    host.HoldStops(AnyWriting());
     TermHost::Wake wake = host.RestAfterTick(RestFor(slots.size(), busy, wantInput));
     if (heldSignal != 0) {
         wake.signal = heldSignal;
         heldSignal = 0;
     }
+    wake.stop = wake.stop != 0 ? wake.stop : std::exchange(heldStop, 0);
+    wake.resumed = wake.resumed || std::exchange(heldResumed, false);
+    Resumed(wake.resumed);
     return wake;
 }
 
@@ -358,11 +383,25 @@ void MultiSession::Hold(size_t holder, int ms)
         }
         TermHost::Rest rest = RestFor(holder, busy, false);
         rest.ms = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(rest.ms, until - host.NowMs())));
+        host.HoldStops(AnyWriting());
         const TermHost::Wake wake = host.RestAfterTick(rest);
         if (wake.signal != 0) {
             heldSignal = wake.signal;
         }
+        heldStop = wake.stop != 0 ? wake.stop : heldStop;
+        heldResumed = heldResumed || wake.resumed;
     }
+}
+
+// After a stop that could not be held (SIGSTOP), the time the program
+// stood still is left out of every radio's time left.
+void MultiSession::Resumed(bool resumed)
+{
+    const int64_t now = host.NowMs();
+    if (resumed) {
+        progress.Skip(now - awakeMs);
+    }
+    awakeMs = now;
 }
 
 void MultiSession::Table()
@@ -391,6 +430,38 @@ void MultiSession::Table()
     for (const Line& line : lines) {
         PrintLine(Padded(line.port, widths[0] + 2) + Padded(line.before, widths[1] + 2)
                   + Padded(line.after, widths[2] + 2) + Padded(line.time, widths[3] + 2) + line.outcome);
+    }
+    Advice();
+}
+
+// What the one-radio form says under a failure's first line (the checklist,
+// the battery pack), once for each piece of advice with the ports it is
+// for, in the order of the scenes.
+void MultiSession::Advice()
+{
+    std::vector<std::pair<std::string, std::string>> advice;  // text, ports
+    for (int number = static_cast<int>(Scene::PortUnavailable); number < SceneCount; ++number) {
+        const Scene scene = static_cast<Scene>(number);
+        const SceneRow* row = FindSceneRow(scene);
+        const std::string text = SceneText(row->FirstNotice + 1, row->LastNotice);
+        for (const auto& slot : slots) {
+            if (slot->Outcome() != scene || slot->GetPhase() != RadioSlot::Phase::Ended || LeftAlone(*slot)
+                || text.empty()) {
+                continue;
+            }
+            auto it = std::find_if(advice.begin(), advice.end(), [&](const auto& a) { return a.first == text; });
+            if (it == advice.end()) {
+                advice.emplace_back(text, slot->Name());
+            } else {
+                it->second += ", " + slot->Name();
+            }
+        }
+    }
+    if (!advice.empty()) {
+        out << '\n';
+    }
+    for (const auto& [text, ports] : advice) {
+        PrintLine(ports + ": " + text);
     }
 }
 

@@ -51,6 +51,8 @@ public:
 
     static constexpr const char* RefusedText =
         "Refused: radios are being written. The program ends once every radio's writing has ended.";
+    static constexpr const char* PauseRefusedText =
+        "Not paused: radios are being written, and the writing cannot be paused.";
 
 private:
     enum class Answer { Yes, No, Ended };
@@ -66,6 +68,8 @@ private:
     bool Plan();
     void Write();
     void Table();
+    void Advice();
+    void Resumed(bool resumed);
     int Status() const;
     bool AnyWriting() const;
     bool LeftAlone(const RadioSlot& slot) const;
@@ -83,4 +87,7 @@ private:
     bool writingNow = false;
     bool endRequested = false;
     int heldSignal = 0;  // a signal that came during a settle-time hold
+    int heldStop = 0;    // a stop refused during a settle-time hold
+    bool heldResumed = false;
+    int64_t awakeMs = 0;  // when the last rest ended
 };

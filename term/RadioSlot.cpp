@@ -3,10 +3,13 @@
 #include "CloseRule.h"
 #include "EventSceneTable.h"
 #include "ExitStatus.h"
+#include "PortKeeper.h"
 #include "ProcessorProfile.h"
 #include "TraceLog.h"
 #include "VersionCheck.h"
 #include "clsMainSeq.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -145,10 +148,14 @@ void RadioSlot::Follow(int64_t nowMs)
     const bool final = ExitStatusOfScene(scene) >= 0;
     switch (phase) {
     case Phase::Identifying:
-        if (IsQuestion(scene) || scene == Scene::NotNeeded) {
+        // A radio that cannot be updated has said who it is, too.
+        if (IsQuestion(scene) || scene == Scene::NotNeeded || (scene == Scene::CannotUpdate && Answered())) {
             before = VersionsOf(seq->GetIdent());
         }
         if (IsQuestion(scene)) {
+            if (portKeeper != nullptr) {
+                portKeeper->Keep();
+            }
             phase = Phase::Ready;
         } else if (final) {
             End(scene, nowMs);
@@ -197,6 +204,12 @@ void RadioSlot::Follow(int64_t nowMs)
     case Phase::Ended:
         break;
     }
+}
+
+bool RadioSlot::Answered() const
+{
+    const uint8_t* ident = seq->GetIdent();
+    return std::any_of(ident, ident + identLength, [](uint8_t b) { return b != 0; });
 }
 
 void RadioSlot::End(Scene how, int64_t nowMs)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class PortKeeper;
 class clsMainSeq;
 class SerialDriver;
 class TraceLog;
@@ -38,6 +39,8 @@ public:
     RadioSlot(const RadioSlot&) = delete;
     RadioSlot& operator=(const RadioSlot&) = delete;
 
+    // The radio's port is kept by keeper once it has answered (may be null).
+    void KeepPortWith(PortKeeper* keeper) { portKeeper = keeper; }
     // The identity request: connect, identify, evaluate.
     void Identify();
     // From Ready: the writing, with this many tries after a failure.
@@ -88,11 +91,14 @@ private:
     void End(Scene how, int64_t nowMs);
     void TraceState();
     bool Rests() const;
+    // An identity answer came (the sequencer's is all zeros before).
+    bool Answered() const;
 
     int port;
     std::unique_ptr<TraceLog> trace;  // before the sequencer, which uses it
     std::unique_ptr<clsMainSeq> seq;
     SerialDriver* driver;
+    PortKeeper* portKeeper = nullptr;
     std::function<void(const std::string&)> say;
     Phase phase = Phase::Idle;
     Scene scene = Scene::PortEntry;

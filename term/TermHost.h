@@ -12,6 +12,8 @@ public:
     struct Wake {
         int signal = 0;      // a termination signal that came (its number), else 0
         bool input = false;  // a line of input (or its end) can be read
+        int stop = 0;        // a job-control stop (Ctrl+Z) held back by HoldStops, else 0
+        bool resumed = false;  // the process was continued: it may have stood still since the last rest
     };
 
     // What the loop asks of the rest after a tick.
@@ -38,9 +40,19 @@ public:
     // Why the output can no longer be written ("standard output: Broken
     // pipe"); empty while it can.
     virtual std::string OutputProblem() const { return {}; }
-    // A line for standard error, which the loop's output does not go to.
+    // A line for standard error, which the loop's output does not go to;
+    // on standard output when only that one still works.
     virtual void ErrorLine(const std::string& text) { (void)text; }
     // The terminal's width in columns, asked at each redraw of a progress
     // bar; 0 when not known.
     virtual int Columns() const { return 0; }
+    // While held (a processor is written, and its outcome shown), a
+    // job-control stop comes as a Wake instead of stopping the program, and
+    // output to a terminal never stops it (`stty tostop`); released, they
+    // have their usual meaning. The host lets go by itself once the
+    // program's last output is written out.
+    virtual void HoldStops(bool held) { (void)held; }
+    // Whether ErrorLine goes to standard output, because standard error
+    // failed while standard output still works.
+    virtual bool ErrorLineOnOutput() const { return false; }
 };

@@ -6,6 +6,7 @@
 #include "MultiMain.h"
 #include "OutputWriter.h"
 #include "Platform.h"
+#include "PortKeeper.h"
 #include "PortInfo.h"
 #include "TermOptions.h"
 #include "TraceLog.h"
@@ -76,17 +77,26 @@ int Update(const TermOptions& options, const TermStart& start)
     {
         std::unique_ptr<TraceLog> trace;
         SeqPlatform platform;
+        // Once the radio has answered, its port is the program's until it
+        // ends: another copy (with another runtime folder, where the
+        // single-instance lock does not reach) must not write the radio
+        // while this one asks its question.
+        auto keeper = std::make_unique<PortKeeper>(PlatformSerialDriver());
+        PortKeeper& port = *keeper;
+        platform.driver = std::move(keeper);
         if (options.trace) {
             trace = std::make_unique<TraceLog>(host.Err(), [&host] { return host.NowMs(); });
-            platform.driver = std::make_unique<TracingSerialDriver>(PlatformSerialDriver(), *trace);
+            platform.driver = std::make_unique<TracingSerialDriver>(std::move(platform.driver), *trace);
             platform.packetWatch = [log = trace.get()](const PacketNote& note) { log->Packet(note); };
         }
+        TermHooks hooks = start.hooks;
+        hooks.radioAnswered = [&port] { port.Keep(); };
         clsMainSeq sequencer(BuiltInFirmware(), std::move(platform));
         const TermSettings settings {.port = options.port,
                                      .agree = options.agree,
                                      .yes = options.yes,
                                      .terminal = ConsoleHost::OutputIsTerminal()};
-        TermSession session(sequencer, host, host.Out(), settings, start.hooks, trace.get());
+        TermSession session(sequencer, host, host.Out(), settings, hooks, trace.get());
         status = session.Run();
     }
     // The last lines may wait for a blocked output: the radio is done with

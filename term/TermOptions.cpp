@@ -290,7 +290,7 @@ std::string UsageText(const std::string& program)
             + " bytes or more is no.\n"
             + std::string(ConsoleHost::EndRequestNames()) + "\nare refused while a processor is written; "
             + "the program then ends once the update\nhas ended, with its outcome's status.\n"
-            + "\nExit status:\n";
+            + ConsoleHost::PlatformNotes() + "\nExit status:\n";
     for (const ExitStatusRow& row : ExitStatusTable()) {
         std::string number = std::to_string(row.status);
         number.resize(4, ' ');

@@ -33,17 +33,16 @@ void TermProgress::Show(int position, int64_t nowMs)
         return;
     }
     if (!terminal) {
-        const int ten = Percent(position) / 10 * 10;
-        for (int step = lastTen + 10; step <= ten; step += 10) {
-            out << label << ' ' << step << "%\n";
-        }
-        if (ten > lastTen) {
-            lastTen = ten;
-            out.flush();
-        }
+        ShowLines(position);
         return;
     }
     const int width = columns ? columns() : 0;
+    if (TooNarrow(width)) {
+        Interrupt();
+        ShowLines(position);
+        return;
+    }
+    lastTen = std::max(lastTen, Percent(position) / 10 * 10);
     const std::string line = BarLine(label, position, nowMs - startMs, width);
     if (line != lastDrawn) {
         // Padded to the last line's length: a shorter line leaves nothing
@@ -58,6 +57,31 @@ void TermProgress::Show(int position, int64_t nowMs)
         }
         out << '\r' << padded << std::flush;
         lastDrawn = line;
+    }
+}
+
+void TermProgress::ShowLines(int position)
+{
+    const int ten = Percent(position) / 10 * 10;
+    for (int step = lastTen + 10; step <= ten; step += 10) {
+        out << label << ' ' << step << "%\n";
+    }
+    if (ten > lastTen) {
+        lastTen = ten;
+        out.flush();
+    }
+}
+
+bool TermProgress::TooNarrow(int width) const
+{
+    constexpr size_t PercentWidth = 5;  // " 100%"
+    return width > 0 && static_cast<size_t>(width - 1) < label.size() + PercentWidth;
+}
+
+void TermProgress::Skip(int64_t ms)
+{
+    if (active && ms > 0) {
+        startMs += ms;
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -9,7 +10,8 @@
 // file or a pipe a plain line at each whole ten percent ("CPU 40%"), so that
 // a log stays short. The bar always fits the terminal's width, read again
 // at each redraw, so that it never wraps: narrower, it loses its bar, then
-// the time left.
+// the time left; too narrow for even the percentage, it gives the plain
+// lines at each ten percent instead, until the terminal is wide again.
 class TermProgress {
 public:
     // columns: the terminal's width; empty or 0 when not known.
@@ -24,6 +26,12 @@ public:
     // Leaves the bar's line for a line of another kind; the bar is drawn
     // again below it at the next Show.
     void Interrupt();
+    // The ten-percent steps up to position count as given: the lines begin
+    // after them.
+    void Passed(int position) { lastTen = std::max(lastTen, Percent(position) / 10 * 10); }
+    // The program stood still for ms (stopped and continued): left out of
+    // the time spent, so that the time left carries on from where it was.
+    void Skip(int64_t ms);
 
     // The percentage shown for a position, as the window's title has it.
     static int Percent(int position) { return position * 100 / 255; }
@@ -41,6 +49,10 @@ private:
     bool active = false;
     std::string label;
     int64_t startMs = 0;
+    void ShowLines(int position);
+    // Too narrow for "CPU 100%" in place: the ten-percent lines instead.
+    bool TooNarrow(int width) const;
+
     std::string lastDrawn;
-    int lastTen = 0;  // the last ten percent step written as a line
+    int lastTen = 0;  // the last ten percent step written as a line, or passed by the bar
 };

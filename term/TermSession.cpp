@@ -47,8 +47,10 @@ int TermSession::Run()
 {
     Present(Scene::Opening);
     Ask(Question::Agreement, settings.agree, "--agree");
+    awakeMs = host.NowMs();
     while (!status) {
         const TermHost::Wake wake = Tick();
+        TakeStop(wake);
         if (wake.signal != 0 && SignalEnds(wake.signal)) {
             break;
         }
@@ -100,7 +102,31 @@ TermHost::Wake TermSession::Tick()
     rest.wantInput = asking != Question::None && !answer;
     rest.ms = seq.TickWaitMs();
     rest.waitOnPort = [this](int ms) { seq.WaitForInput(ms); };
+    host.HoldStops(Unstoppable());
     return host.RestAfterTick(rest);
+}
+
+// The outcome of a writing is part of it: its line is shown under the same
+// hold (the host lets go once the output is written out).
+bool TermSession::Unstoppable() const
+{
+    return !CanClose(scene) || seq.IsInProgress() || (wrote && ExitStatusOfScene(scene) >= 0);
+}
+
+// A stop held back is refused in one line and forgotten. After a stop that
+// could not be held (SIGSTOP) the time it stood still is left out of the
+// estimate of the time left.
+void TermSession::TakeStop(const TermHost::Wake& wake)
+{
+    const int64_t now = host.NowMs();
+    if (wake.resumed) {
+        progress.Skip(now - awakeMs);
+    }
+    awakeMs = now;
+    if (wake.stop != 0) {
+        progress.Interrupt();
+        PrintLine(PauseRefusedText);
+    }
 }
 
 void TermSession::TraceState()
@@ -114,6 +140,7 @@ void TermSession::TraceState()
 void TermSession::FollowWriting()
 {
     if (scene == Scene::WritingCpu || scene == Scene::WritingDsp) {
+        wrote = true;
         progress.Show(seq.GetProgress(), host.NowMs());
     }
     if (seq.IsInProgress() != writing) {
@@ -129,6 +156,9 @@ void TermSession::HandleEvent(SeqEvent code, int target)
     const std::optional<Scene> next = SceneForEvent(code, target);
     if (!next) {
         return;
+    }
+    if ((*next == Scene::ConfirmDowngrade || *next == Scene::ConfirmUpdate) && hooks.radioAnswered) {
+        hooks.radioAnswered();
     }
     Present(*next);
     if (*next == Scene::ConfirmDowngrade) {
@@ -279,14 +309,24 @@ bool TermSession::SignalEnds(int)
 bool TermSession::OutputEnds()
 {
     const std::string problem = host.OutputProblem();
-    if (problem.empty() || !CanClose(scene) || seq.IsInProgress() || ExitStatusOfScene(scene) >= 0) {
+    if (problem.empty()) {
+        return false;
+    }
+    if (!CanClose(scene) || seq.IsInProgress() || ExitStatusOfScene(scene) >= 0) {
+        // The trace lost while writing: said at once on standard output,
+        // so that the outcome stays its last line.
+        if (!problemTold && host.ErrorLineOnOutput()) {
+            progress.Interrupt();
+            host.ErrorLine(Program() + ": " + ProblemLine(problem));
+            problemTold = true;
+        }
         return false;
     }
     progress.End();
     if (scene == Scene::ConfirmDowngrade || scene == Scene::ConfirmUpdate) {
         seq.SendExit();
     }
-    host.ErrorLine(Program() + ": " + problem);
+    host.ErrorLine(Program() + ": " + ProblemLine(problem));
     status = ExitStatus::OutputFailed;
     return true;
 }
@@ -297,12 +337,22 @@ void TermSession::EndAtOutcome(int ending)
 {
     status = ending;
     const std::string problem = host.OutputProblem();
-    if (!problem.empty()) {
-        host.ErrorLine(Program() + ": " + problem);
+    if (!problem.empty() && !problemTold) {
+        host.ErrorLine(Program() + ": " + ProblemLine(problem));
     }
-    if (endRequested || !problem.empty()) {
+    // Standard output has the outcome already when the line would go there.
+    if ((endRequested || !problem.empty()) && !host.ErrorLineOnOutput()) {
         host.ErrorLine(Program() + ": " + OutcomeLine());
     }
+}
+
+// What failed: the trace when it is standard error that failed and the
+// trace goes there, else the output.
+std::string TermSession::ProblemLine(const std::string& problem) const
+{
+    const bool traceFailed = trace != nullptr && problem.rfind("standard error", 0) == 0;
+    return std::string(traceFailed ? "the trace could not be written: " : "the output could not be written: ")
+        + problem;
 }
 
 std::string TermSession::OutcomeLine() const

@@ -1,4 +1,5 @@
 #pragma once
+#include "EndRequest.h"
 #include "Scene.h"
 #include "SeqEvents.h"
 #include "TermHost.h"
@@ -17,6 +18,9 @@ class TraceLog;
 struct TermHooks {
     std::function<void(bool writing)> writingChanged;  // a processor's writing began or ended
     std::function<void()> eachTick;
+    // The radio answered who it is and waits for the start: its port is to
+    // be kept from now on (PortKeeper).
+    std::function<void()> radioAnswered;
 };
 
 struct TermSettings {
@@ -45,6 +49,9 @@ public:
     static constexpr const char* RefusedText =
         "Refused: a processor is being written. The program ends once the update has ended.";
     static constexpr const char* SignalEndText = "Ended by a signal.";
+    // The line printed when Ctrl+Z (or another job-control stop) comes while
+    // a processor is written; the request is not kept.
+    static constexpr const char* PauseRefusedText = ::PauseRefusedText;
 
 private:
     enum class Question { None, Agreement, Downgrade, Update };
@@ -61,10 +68,14 @@ private:
     void FollowWriting();
     void TraceState();
     bool SignalEnds(int signal);
+    void TakeStop(const TermHost::Wake& wake);
+    // While a processor is written, and its outcome shown: stops are refused.
+    bool Unstoppable() const;
     bool OutputEnds();
     void EndAtOutcome(int ending);
     // The outcome scene's notice lines as one line.
     std::string OutcomeLine() const;
+    std::string ProblemLine(const std::string& problem) const;
 
     clsMainSeq& seq;
     TermHost& host;
@@ -80,4 +91,7 @@ private:
     bool writing = false;
     bool endRequested = false;  // a request to end came while a processor was written
     SeqState traced;  // the state the trace last gave
+    int64_t awakeMs = 0;  // when the last rest ended
+    bool wrote = false;   // a processor's writing was shown
+    bool problemTold = false;  // a failed output was said while writing
 };

@@ -41,3 +41,30 @@ inline sigset_t EndingSignals()
     }
     return set;
 }
+
+// The job-control stops: Ctrl+Z (SIGTSTP) and a background job's reading
+// (SIGTTIN) or, with `stty tostop`, writing (SIGTTOU) at the terminal. Held
+// back while a processor is written, since a stopped program leaves its
+// radio half-written; otherwise they stop the program as usual.
+inline sigset_t JobControlSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGTTIN);
+    sigaddset(&set, SIGTTOU);
+    return set;
+}
+
+// Everything the terminal form takes through its signal descriptor: the
+// requests to end, the job-control stops and SIGCONT, whose arrival says
+// that the process may have been stopped (SIGSTOP cannot be caught).
+// Blocking SIGCONT does not keep it from continuing the process.
+inline sigset_t WatchedSignals()
+{
+    sigset_t set = EndingSignals();
+    for (const int number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
+        sigaddset(&set, number);
+    }
+    return set;
+}

@@ -25,6 +25,11 @@ private:
     bool remembered = false;
 };
 
+// The line said when a stop from the terminal (Ctrl+Z, SIGTSTP, SIGTTIN,
+// SIGTTOU) comes while a processor is written; the stop is not kept.
+constexpr const char* PauseRefusedText =
+    "Not paused: a processor is being written, and the writing cannot be paused.";
+
 // The line a window shows beside a refused close while a processor is
 // written; endRemembered: a request to end waits for the update's end.
 const char* ClosingNoteText(bool endRemembered);

@@ -181,6 +181,18 @@ Reaction SceneController::AskEnd(EndAsker asker)
     return {};
 }
 
+Reaction SceneController::AskPause()
+{
+    if (!Writing()) {
+        Reaction reaction;
+        reaction.stop = true;
+        return reaction;
+    }
+    Reaction reaction = Refuse();
+    reaction.closingNote = PauseRefusedText;
+    return reaction;
+}
+
 Reaction SceneController::Tick()
 {
     const SeqEvent code = sequencer.Step();

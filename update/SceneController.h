@@ -48,6 +48,7 @@ struct Reaction {
     std::optional<std::string> closingNote;  // show this line; a view that allows closing hides it
     bool started = false;              // the sequencer was started: its first tick is due at once
     bool refused = false;              // the end asked for was refused (for the session's question)
+    bool stop = false;                 // the program stops as a stop from the terminal stops it
     bool end = false;                  // the program ends now
     int endStatus = 0;                 // with this status (ExitStatus.h)
     std::string endLine;               // said on standard error before the end ("" for none)
@@ -91,6 +92,10 @@ public:
     SceneControl EnterPresses(FocusAt focus) const;
     // A request to end the program.
     Reaction AskEnd(EndAsker asker);
+    // A stop from the terminal that started the program (Ctrl+Z, SIGTSTP,
+    // SIGTTIN, SIGTTOU): refused while a processor is written, with a line
+    // that says so; otherwise the program stops as the stop would stop it.
+    Reaction AskPause();
     // One step of the sequencer and what its event shows.
     Reaction Tick();
     // What an event of the sequencer shows while target is handled (Tick

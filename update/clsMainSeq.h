@@ -25,6 +25,9 @@ class clsMainSeq {
 public:
     using HoldFunction = SeqPlatform::HoldFunction;
 
+    // A request not answered within this many milliseconds is sent again.
+    static constexpr int ResendIntervalMs = 100;
+
     // The built-in firmware on the platform's port, clock and hold, with
     // timers of its own.
     clsMainSeq();

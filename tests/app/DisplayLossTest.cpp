@@ -13,9 +13,12 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -130,7 +133,6 @@ constexpr int EndWaitMs = 300000;
 constexpr int SettleMs = 2000;
 // The main processor takes some thousands of blocks: this is early in it.
 constexpr int BlocksBeforeTheLoss = 100;
-constexpr int StartAttempts = 3;
 // Longer than any quiet spell of a writing program's line (its longest
 // prescribed wait is two seconds), on a loaded machine.
 constexpr int QuietMs = 15000;
@@ -198,9 +200,25 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     return pid;
 }
 
+// Whether a program of that name is on PATH.
+bool Installed(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The exit status once the process has ended, or -1 when the time ran out.
 int WaitForExit(pid_t pid, int ms)
 {
+    if (pid <= 0) {
+        return -1;  // no process of ours: waitpid would take any child
+    }
     int status = 0;
     const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
     if (!ended) {
@@ -278,14 +296,18 @@ protected:
         ASSERT_TRUE(dir.Ok());
         ASSERT_TRUE(dir.MakeFolder("ports"));
         ASSERT_TRUE(dir.MakeFolder("runtime"));
-        display = std::make_unique<VirtualDisplay>(dir);
-        if (display->Name().empty()) {
-            GTEST_SKIP() << display->Why();
+        if (!Installed("Xvfb")) {
+            GTEST_SKIP() << "Xvfb is not installed";
         }
+        display = std::make_unique<VirtualDisplay>(dir);
+        // Installed, it must come up: a server that does not is a failure.
+        ASSERT_FALSE(display->Name().empty()) << display->Why();
     }
 
     void TearDown() override { StopProgram(); }
 
+    // Ends the program, when one was started and has not ended; no other
+    // process is ever signalled.
     void StopProgram()
     {
         if (program > 0 && WaitForExit(program, 0) < 0) {
@@ -295,9 +317,19 @@ protected:
         program = -1;
     }
 
+    // Sends the program a signal; a failure when there is no program.
+    void SignalProgram(int signal)
+    {
+        if (program <= 0) {
+            ADD_FAILURE() << "no program to send signal " << signal << " to";
+            return;
+        }
+        kill(program, signal);
+    }
+
     // Runs body against a radio with these options; again with a fresh
-    // radio, program and X server when a stalled machine held the line's
-    // bytes back and so spoiled the attempt (LineAttempts.h).
+    // radio, program and X server only when the machine stalled during a
+    // failed attempt (LineAttempts.h).
     void WithRadio(const RadioOptions& options, const std::function<void()>& body)
     {
         const auto fresh = [&] {
@@ -309,7 +341,7 @@ protected:
             StartRadio(options);
         };
         StartRadio(options);
-        AttemptUntilTheLineKeepsUp(body, [&] { return radio ? radio->Report().requestsHeldBack : 0; }, fresh);
+        AttemptUntilTheMachineKeepsUp(body, fresh);
     }
 
     void StartRadio(RadioOptions options)
@@ -319,7 +351,8 @@ protected:
         ASSERT_TRUE(radio->LinkAs(dir.Join("ports"), RadioCom)) << radio->Error();
     }
 
-    void StartProgram()
+    // False, with the failure, when the program could not be started.
+    bool StartProgram()
     {
         // No session or system bus of the machine's: the program goes on
         // without its inhibitors, and nothing starts a bus for it.
@@ -330,7 +363,12 @@ protected:
                                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.Join("no-bus")},
                                           {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.Join("no-bus")}});
         program = Spawn({RX_PROGRAM}, env, dir.Join("stderr"));
-        ASSERT_GT(program, 0);
+        if (program <= 0) {
+            ADD_FAILURE() << "the program could not be started: " << std::strerror(errno);
+            program = -1;
+            return false;
+        }
+        return true;
     }
 
     std::string Xdotool(const std::string& args) const
@@ -432,46 +470,38 @@ protected:
         }
     }
 
-    // The program started and driven until it writes. A machine loaded far
-    // enough can make the first identification fail (the window then offers
-    // Retry); that is not what these cases are about, so the start is
-    // tried again with a fresh program and the radio switched off and on.
-    void StartWriting()
+    // The program started and driven until it writes; false, with what went
+    // wrong, when it does not get there. (A machine loaded far enough can
+    // spoil the first identification; WithRadio runs the case again when
+    // the machine stalled.)
+    bool StartWriting()
     {
-        std::string why;
-        for (int attempt = 1; attempt <= StartAttempts; ++attempt) {
-            StartProgram();
-            if (HasFatalFailure() || TryToStartTheWrite(why)) {
-                return;
-            }
-            kill(program, SIGKILL);
-            waitpid(program, nullptr, 0);
-            program = -1;
-            radio->PowerCycle();
+        if (!StartProgram()) {
+            return false;
         }
-        FAIL() << why;
+        std::string why;
+        if (!TryToStartTheWrite(why)) {
+            ADD_FAILURE() << why << "\nthe program said: " << ReadFile(dir.Join("stderr"));
+            return false;
+        }
+        return true;
     }
 
-    // The program started until its opening card shows; on a loaded machine
-    // tried again with a fresh program, as StartWriting does, saying what
-    // the program said when the card never came.
-    void StartShowingTheCard()
+    // The program started until its opening card shows; false, with what
+    // the program said, when the card never came.
+    bool StartShowingTheCard()
     {
-        std::string why;
-        for (int attempt = 1; attempt <= StartAttempts; ++attempt) {
-            StartProgram();
-            if (HasFatalFailure() || !WaitForWindowOtherThan("").empty()) {
-                return;
-            }
-            const int status = WaitForExit(program, 0);
-            why = "the opening card never showed; the program " +
-                  (status < 0 ? std::string("still ran") : "ended with status " + std::to_string(status)) +
-                  " and said: " + ReadFile(dir.Join("stderr"));
-            kill(program, SIGKILL);
-            waitpid(program, nullptr, 0);
-            program = -1;
+        if (!StartProgram()) {
+            return false;
         }
-        FAIL() << why;
+        if (!WaitForWindowOtherThan("").empty()) {
+            return true;
+        }
+        const int status = WaitForExit(program, 0);
+        ADD_FAILURE() << "the opening card never showed; the program "
+                      << (status < 0 ? std::string("still ran") : "ended with status " + std::to_string(status))
+                      << " and said: " << ReadFile(dir.Join("stderr"));
+        return false;
     }
 
     // Ends the X server and waits for the program; its exit status and what
@@ -501,19 +531,20 @@ protected:
 
 TEST_F(DisplayLossRun, WhileTheCardIsShownTheProgramEndsAndSaysNothingWasWritten)
 {
-    StartRadio({});
-    ASSERT_NO_FATAL_FAILURE(StartShowingTheCard());
-    const auto [status, said] = LoseTheDisplay();
-    EXPECT_EQ(status, ExitStatus::DisplayLost) << said;
-    EXPECT_NE(said.find("the display connection was lost; no firmware was being written."), std::string::npos)
-        << said;
-    EXPECT_EQ(radio->Report().bytesReceived, 0u);
+    WithRadio({}, [&] {
+        ASSERT_TRUE(StartShowingTheCard());
+        const auto [status, said] = LoseTheDisplay();
+        EXPECT_EQ(status, ExitStatus::DisplayLost) << said;
+        EXPECT_NE(said.find("the display connection was lost; no firmware was being written."), std::string::npos)
+            << said;
+        EXPECT_EQ(radio->Report().bytesReceived, 0u);
+    });
 }
 
 TEST_F(DisplayLossRun, WhileWritingTheWriteGoesOnToItsEnd)
 {
     WithRadio({}, [&] {
-        ASSERT_NO_FATAL_FAILURE(StartWriting());
+        ASSERT_TRUE(StartWriting());
         const auto [status, said] = LoseTheDisplay();
         const RadioReport report = radio->Report();
         EXPECT_EQ(status, ExitStatus::Done) << said << FormatReport(report);
@@ -527,7 +558,7 @@ TEST_F(DisplayLossRun, WhileWritingAFailureLaterIsSaidAsTheWindowWouldHave)
     RadioOptions options;
     options.faults.push_back(Fault {"cpu.block600", FaultKind::Silent, 0, false});
     WithRadio(options, [&] {
-        ASSERT_NO_FATAL_FAILURE(StartWriting());
+        ASSERT_TRUE(StartWriting());
         const auto [status, said] = LoseTheDisplay();
         const RadioReport report = radio->Report();
         EXPECT_EQ(status, 15) << said << FormatReport(report);
@@ -548,9 +579,9 @@ TEST_F(DisplayLossRun, WhileWritingAFailureLaterIsSaidAsTheWindowWouldHave)
 TEST_F(DisplayLossRun, TerminationWhileWritingEndsOnceTheWholeUpdateHasEnded)
 {
     WithRadio({}, [&] {
-        ASSERT_NO_FATAL_FAILURE(StartWriting());
+        ASSERT_TRUE(StartWriting());
         for (const int signal : {SIGUSR1, SIGALRM, SIGPIPE, SIGTERM}) {
-            kill(program, signal);
+            SignalProgram(signal);
         }
         const auto [status, said] = AwaitTheEnd();
         // The exit command went out with the last scene; the radio's thread
@@ -567,8 +598,8 @@ TEST_F(DisplayLossRun, InterruptWhileWritingThenAFailureEndsWithTheFailure)
     RadioOptions options;
     options.faults.push_back(Fault {"dsp.block 10", FaultKind::Silent, 0, false});
     WithRadio(options, [&] {
-        ASSERT_NO_FATAL_FAILURE(StartWriting());
-        kill(program, SIGINT);
+        ASSERT_TRUE(StartWriting());
+        SignalProgram(SIGINT);
         const auto [status, said] = AwaitTheEnd();
         const RadioReport report = radio->Report();
         EXPECT_EQ(status, 16) << said << FormatReport(report);

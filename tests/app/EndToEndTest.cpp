@@ -151,8 +151,7 @@ protected:
             ASSERT_TRUE(radio->LinkAs(ports.Path(), RadioCom)) << radio->Error();
         };
         fresh();
-        AttemptUntilTheLineKeepsUp([&] { attempt(*radio); }, [&] { return radio->Report().requestsHeldBack; },
-                                   fresh);
+        AttemptUntilTheMachineKeepsUp([&] { attempt(*radio); }, fresh);
         Destroy();
     }
 

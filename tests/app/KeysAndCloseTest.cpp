@@ -278,6 +278,33 @@ TEST_F(KeysAndClose, RememberedEndWaitsForTheSecondProcessor)
     EXPECT_EQ(form->EndStatus(), ExitStatus::Done);
 }
 
+// Ctrl+Z from the terminal that started the window: refused with a line
+// on the window while a processor is written, the write going on; outside
+// the writing the program stops as the stop would have stopped it.
+TEST_F(KeysAndClose, StopsFromTheTerminalAreRefusedOnlyWhileWriting)
+{
+    int stops = 0;
+    form->SetStop([&stops] { ++stops; });
+    OpenMain();
+    Tick();
+    EXPECT_TRUE(form->RequestStop());
+    EXPECT_EQ(stops, 1);
+    form->HandleEvent(EvUpdatingCpu, TargetCpu);
+    beeps = 0;
+    EXPECT_FALSE(form->RequestStop());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(beeps, 1);
+    ASSERT_NE(ClosingNote(), nullptr);
+    EXPECT_TRUE(ClosingNote()->isVisibleTo(form));
+    EXPECT_EQ(ClosingNote()->text().toStdString(),
+              "Not paused: a processor is being written, and the writing cannot be paused.");
+    EXPECT_EQ(form->CurrentScene(), Scene::WritingCpu);
+    form->HandleEvent(EvCompleted, TargetCpu);
+    EXPECT_EQ(EndCount(), 0);  // a stop is not a request to end
+    EXPECT_TRUE(form->RequestStop());
+    EXPECT_EQ(stops, 2);
+}
+
 // Outside the writing a request to end ends the program at once, with the
 // status of a window closed by its user.
 // Outside the writing a request to end ends the program at once: with the

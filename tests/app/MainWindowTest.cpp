@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "SceneCases.h"
 #include "SeqEvents.h"
 #include "Targets.h"
 
@@ -209,20 +210,12 @@ TEST_P(Transitions, CloseRequest)
 INSTANTIATE_TEST_SUITE_P(Main, Transitions, testing::ValuesIn(TransitionCases),
                          [](const testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.name); });
 
-// The port box's text on OK in scene 1.
-struct PortCase {
-    const char* name;
-    const char* text;
-    int port;  // 0: refused
-};
-
-void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
-
-class PortText : public MainWindow, public testing::WithParamInterface<PortCase> {};
+// The port box's text on OK in scene 1 (SceneCases.h).
+class PortText : public MainWindow, public testing::WithParamInterface<PortTextCase> {};
 
 TEST_P(PortText, IsAcceptedOrRefused)
 {
-    const PortCase& c = GetParam();
+    const PortTextCase& c = GetParam();
     Reach(Scene::PortEntry);
     PortBox()->setEditText(QString::fromLatin1(c.text));
     form->Button_StartClick();
@@ -242,80 +235,29 @@ TEST_P(PortText, IsAcceptedOrRefused)
     EXPECT_TRUE(form->Sequencer().CanStart());  // not started
 }
 
-INSTANTIATE_TEST_SUITE_P(Main, PortText,
-                         testing::Values(PortCase{"blanks_around", " 7 ", 7}, PortCase{"leading_zero", "07", 7},
-                                         PortCase{"trailing_letter", "7x", 7}, PortCase{"plus_sign", "+9", 9},
-                                         PortCase{"lowest", "1", 1}, PortCase{"highest", "256", 256},
-                                         PortCase{"leading_letter", "x7", 0}, PortCase{"zero", "0", 0},
-                                         PortCase{"above_range", "257", 0}, PortCase{"negative", "-3", 0},
-                                         PortCase{"empty", "", 0}, PortCase{"blanks_only", "  ", 0}),
-                         [](const testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Main, PortText, testing::ValuesIn(PortTextCases),
+                         [](const testing::TestParamInfo<PortTextCase>& info) { return std::string(info.param.name); });
 
-// Event codes and the scenes they lead to, with the critical-stop sound.
-struct EventCase {
-    const char* name;
-    int code;
-    int target;
-    Scene scene;  // PortEntry: unchanged (the test starts there)
-    bool beep;
-};
-
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
-
-const EventCase EventCases[] = {
-    {"com_open", 3, TargetNone, Scene::PortUnavailable, true},
-    {"boot_cpu", 4, TargetCpu, Scene::CpuUpdateFailed, true},
-    {"boot_dsp", 4, TargetDsp, Scene::DspUpdateFailed, true},
-    {"boot_none", 4, TargetNone, Scene::CpuUpdateFailed, true},
-    {"no_answer", 5, TargetNone, Scene::NoAnswer, true},
-    {"handshake_cpu", 6, TargetCpu, Scene::CpuUpdateFailed, true},
-    {"handshake_dsp", 6, TargetDsp, Scene::DspUpdateFailed, true},
-    {"firm_upload_cpu", 7, TargetCpu, Scene::CpuUpdateFailed, true},
-    {"firm_upload_dsp", 7, TargetDsp, Scene::DspUpdateFailed, true},
-    {"sys_start_cpu", 8, TargetCpu, Scene::CpuUpdateFailed, true},
-    {"rom_data_cpu", 9, TargetCpu, Scene::CpuUpdateFailed, true},
-    {"rom_data_dsp", 9, TargetDsp, Scene::DspUpdateFailed, true},
-    {"code_10_changes_nothing", 10, TargetCpu, Scene::PortEntry, false},
-    {"code_11_changes_nothing", 11, TargetCpu, Scene::PortEntry, false},
-    {"unknown", 12, TargetCpu, Scene::NoAnswer, true},
-    {"model_cpu", 13, TargetCpu, Scene::CpuUpdateFailed, true},
-    {"model_dsp", 13, TargetDsp, Scene::DspUpdateFailed, true},
-    {"version_cpu", 14, TargetCpu, Scene::CpuTransferFailed, true},
-    {"version_dsp", 14, TargetDsp, Scene::DspTransferFailed, true},
-    {"version_none", 14, TargetNone, Scene::CpuTransferFailed, true},
-    {"version_answer_cpu", 15, TargetCpu, Scene::CpuUpdateFailed, true},
-    {"version_answer_dsp", 15, TargetDsp, Scene::DspUpdateFailed, true},
-    {"cannot_update", 16, TargetRefused, Scene::CannotUpdate, true},
-    {"updating_cpu", 17, TargetCpu, Scene::WritingCpu, false},
-    {"updating_dsp", 18, TargetDsp, Scene::WritingDsp, false},
-    {"confirm_update", 19, TargetNone, Scene::ConfirmUpdate, false},
-    {"confirm_downgrade", 20, TargetNone, Scene::ConfirmDowngrade, false},
-    {"completed_none", 21, TargetNone, Scene::NotNeeded, false},
-    {"completed_cpu", 21, TargetCpu, Scene::Completed, false},
-    {"completed_dsp", 21, TargetDsp, Scene::Completed, false},
-    {"completed_refused_keeps_scene", 21, TargetRefused, Scene::PortEntry, false},
-    {"code_1_changes_nothing", 1, TargetNone, Scene::PortEntry, false},
-    {"code_22_changes_nothing", 22, TargetNone, Scene::PortEntry, false},
-    {"negative_changes_nothing", -5, TargetNone, Scene::PortEntry, false},
-};
-
-class Events : public MainWindow, public testing::WithParamInterface<EventCase> {};
+// Event codes and the scenes they lead to, with the critical-stop sound
+// (SceneCases.h); the test starts in scene 1, which an event that changes
+// nothing leaves as it is, not drawn again.
+class Events : public MainWindow, public testing::WithParamInterface<EventSceneCase> {};
 
 TEST_P(Events, LeadToTheirScene)
 {
-    const EventCase& c = GetParam();
+    const EventSceneCase& c = GetParam();
     Reach(Scene::PortEntry);
     const QString before = ShownLines(Message()).front().text;
     form->HandleEvent(static_cast<SeqEvent>(c.code), c.target);  // by number, as the codes are fixed
-    EXPECT_EQ(form->CurrentScene(), c.scene);
+    EXPECT_EQ(form->CurrentScene(), c.scene.value_or(Scene::PortEntry));
     EXPECT_EQ(beeps, c.beep ? 1 : 0);
-    if (c.scene == Scene::PortEntry) {
+    if (!c.scene) {
         EXPECT_EQ(ShownLines(Message()).front().text, before);  // not drawn again
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Main, Events, testing::ValuesIn(EventCases),
-                         [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Main, Events, testing::ValuesIn(EventSceneCases),
+                         [](const testing::TestParamInfo<EventSceneCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, CompletedForARefusedRadioLeavesSceneTwelve)
 {

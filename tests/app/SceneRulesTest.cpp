@@ -3,6 +3,7 @@
 #include "CloseRule.h"
 #include "EndRequest.h"
 #include "OkSceneTable.h"
+#include "SceneCases.h"
 #include "ScenePrint.h"
 
 #include <gtest/gtest.h>
@@ -11,40 +12,12 @@
 
 namespace {
 
-struct OkCase {
-    const char* name;
-    Scene scene;
-    std::optional<OkAction> action;  // empty: OK does nothing here
-    Scene next;
-};
-
-void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
-
-const OkCase OkCases[] = {
-    {"s00_opening_is_the_cards", Scene::Opening, std::nullopt, Scene::Opening},
-    {"s01_port_entry_starts_at_the_port", Scene::PortEntry, OkAction::StartAtPort, Scene::Connecting},
-    {"s02_connecting_has_no_ok", Scene::Connecting, std::nullopt, Scene::Connecting},
-    {"s03_downgrade_yes_asks_to_start", Scene::ConfirmDowngrade, OkAction::Show, Scene::ConfirmUpdate},
-    {"s04_confirm_yes_starts_writing", Scene::ConfirmUpdate, OkAction::Start, Scene::ConnectingToWrite},
-    {"s05_connecting_to_write_has_no_ok", Scene::ConnectingToWrite, std::nullopt, Scene::ConnectingToWrite},
-    {"s06_writing_cpu_has_no_ok", Scene::WritingCpu, std::nullopt, Scene::WritingCpu},
-    {"s07_writing_dsp_has_no_ok", Scene::WritingDsp, std::nullopt, Scene::WritingDsp},
-    {"s08_completed_ends", Scene::Completed, OkAction::EndProgram, Scene::Completed},
-    {"s09_not_needed_ends", Scene::NotNeeded, OkAction::EndProgram, Scene::NotNeeded},
-    {"s10_port_unavailable_retries", Scene::PortUnavailable, OkAction::Show, Scene::PortEntry},
-    {"s11_no_answer_retries", Scene::NoAnswer, OkAction::Show, Scene::PortEntry},
-    {"s12_cannot_update_ends", Scene::CannotUpdate, OkAction::EndProgram, Scene::CannotUpdate},
-    {"s13_cpu_transfer_retries", Scene::CpuTransferFailed, OkAction::Show, Scene::PortEntry},
-    {"s14_dsp_transfer_retries", Scene::DspTransferFailed, OkAction::Show, Scene::PortEntry},
-    {"s15_cpu_failed_ends", Scene::CpuUpdateFailed, OkAction::EndProgram, Scene::CpuUpdateFailed},
-    {"s16_dsp_failed_ends", Scene::DspUpdateFailed, OkAction::EndProgram, Scene::DspUpdateFailed},
-};
-
-class OkScenes : public testing::TestWithParam<OkCase> {};
+// (SceneCases.h)
+class OkScenes : public testing::TestWithParam<OkSceneCase> {};
 
 TEST_P(OkScenes, ActionAndNextScene)
 {
-    const OkCase& c = GetParam();
+    const OkSceneCase& c = GetParam();
     const OkSceneRow* row = FindOkScene(c.scene);
     if (!c.action) {
         EXPECT_EQ(row, nullptr);
@@ -56,8 +29,8 @@ TEST_P(OkScenes, ActionAndNextScene)
     EXPECT_EQ(row->next, c.next);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, OkScenes, testing::ValuesIn(OkCases),
-                         [](const testing::TestParamInfo<OkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, OkScenes, testing::ValuesIn(OkSceneCases),
+                         [](const testing::TestParamInfo<OkSceneCase>& info) { return std::string(info.param.name); });
 
 TEST(Rules, OkOutsideTheSceneTableDoesNothing)
 {

@@ -9,15 +9,14 @@ box by its name and types into it, reads the progress bar's value while the
 radio is written, and listens to the events a reader hears. Run inside a
 private session bus (dbus-run-session), which starts the accessibility bus.
 
-    screen_reader_walk.py --program P --radio R --case update|port-failure --log FILE
+    screen_reader_walk.py --program P --radio R --case update|port-failure --log FILE --meter M
 
-Exit status: 0 passed, 1 failed, 77 skipped (Xvfb or the accessibility bus
-could not start).
+Exit status: 0 passed, 1 failed, 77 skipped (Xvfb or xdotool not installed,
+or the accessibility bus could not start).
 """
 
 import argparse
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -100,7 +99,8 @@ def start_xvfb(workdir):
     if not display.strip():
         server.kill()
         server.wait()
-        raise Skip("Xvfb did not come up: " + open(os.path.join(workdir, "xvfb.log")).read())
+        # Installed, it must come up: one that does not fails the walk.
+        raise Failure("Xvfb did not come up: " + open(os.path.join(workdir, "xvfb.log")).read())
     return server, ":" + display.decode().strip()
 
 
@@ -506,21 +506,8 @@ def stop(process, sig=signal.SIGTERM, limit=20):
         process.wait()
 
 
-# A loaded machine can hold the pseudo-terminal's bytes back past the
-# program's resend, so that its requests reach the radio in a pile and the
-# update rightly fails; the radio counts these. Such a run is tried again on
-# a fresh radio, at most this many times in all; any other failure fails.
-ATTEMPTS = 4
-
-
-def held_back(radio_said):
-    found = re.search(r"requests held back on the way: (\d+)", radio_said)
-    return int(found.group(1)) if found else 0
-
-
 def run_once(args, Atspi, GLib, log, workdir):
-    """One walk on a fresh radio and program: 0 or 1, and the radio's count
-    of requests held back on the way."""
+    """One walk on a fresh radio and program: 0 or 1, and what failed."""
     os.mkdir(workdir, 0o700)  # the program keeps its lock here: private, as a runtime folder is
     radio = program = walk = None
     radio_out = os.path.join(workdir, "radio.txt")
@@ -562,7 +549,7 @@ def run_once(args, Atspi, GLib, log, workdir):
             check(radio_said.count("flash: equals the built-in image") == 2,
                   "the radio's flashes do not both equal the images:\n" + radio_said)
         log.line("PASSED")
-        return 0, 0
+        return 0, ""
     except Failure as why:
         log.line("FAIL: %s" % why)
         if walk is not None and walk.app is not None:
@@ -573,10 +560,37 @@ def run_once(args, Atspi, GLib, log, workdir):
             path = os.path.join(workdir, name)
             if os.path.exists(path):
                 log.line("%s:\n%s" % (name, open(path).read()))
-        return 1, held_back(open(radio_out).read()) if os.path.exists(radio_out) else 0
+        return 1, str(why)
     finally:
         stop(program)
         stop(radio)
+
+
+def attempts(args, Atspi, GLib, log, workdir):
+    """Walks until a walk passes or one fails for good. A loaded machine can
+    hold the pseudo-terminal's bytes back past the program's resend, and the
+    update then rightly fails: a failed walk runs again on a fresh radio only
+    when a stall meter saw the machine stall for longer than that meanwhile,
+    by the one rule of the stall meter's program (its judge, which shows it
+    and writes it to the run's set-aside log); the third set-aside fails."""
+    case = "Ui.ScreenReader." + args.case
+    set_aside = 0
+    for attempt in range(1, 100):
+        reading = os.path.join(workdir, "stall%d" % attempt)
+        meter = subprocess.Popen([args.meter, "watch", reading])
+        try:
+            status, why = run_once(args, Atspi, GLib, log, os.path.join(workdir, "run%d" % attempt))
+        finally:
+            stop(meter)
+        if status == 0:
+            return 0
+        judged = subprocess.run([args.meter, "judge", reading, case, str(set_aside), why],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        log.line("JUDGED: " + judged.stdout.strip())
+        if judged.returncode != 0:
+            return status
+        set_aside += 1
+    return 1
 
 
 def main():
@@ -585,6 +599,7 @@ def main():
     parser.add_argument("--radio", required=True)
     parser.add_argument("--case", choices=("update", "port-failure"), required=True)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--meter", required=True, help="the stall meter, rx-stall-meter")
     parser.add_argument("--com", type=int, default=3)
     parser.add_argument("--missing-com", type=int, default=7)
     args = parser.parse_args()
@@ -599,16 +614,13 @@ def main():
         server, display = start_xvfb(workdir)
         os.environ["DISPLAY"] = display
         Atspi, GLib = connect_atspi()
-        for attempt in range(1, ATTEMPTS + 1):
-            status, held = run_once(args, Atspi, GLib, log, os.path.join(workdir, "run%d" % attempt))
-            if status == 0 or held == 0 or attempt == ATTEMPTS:
-                return status
-            log.line("RETRY: the machine held %d requests back on the way to the radio; "
-                     "again on a fresh radio (attempt %d of %d)" % (held, attempt + 1, ATTEMPTS))
-        return 1
+        return attempts(args, Atspi, GLib, log, workdir)
     except Skip as why:
         log.line("SKIP: %s" % why)
         return SKIP
+    except Failure as why:
+        log.line("FAIL: %s" % why)
+        return 1
     finally:
         stop(server)
         shutil.rmtree(workdir, ignore_errors=True)

@@ -57,7 +57,7 @@ const FaultCase faultCases[] = {
      {{"boot", FaultKind::WrongByte}},
      [](EmulatedRadio&, RadioClient& client) {
          client.Send(Command(0x80));
-         EXPECT_EQ(client.Drain(200), Bytes{0x55});  // 0xAA inverted
+         EXPECT_EQ(client.Answer(1), Bytes{0x55});  // 0xAA inverted
      },
      {"wrong byte at boot (main processor)"}},
     {"noise_at_key",
@@ -69,7 +69,7 @@ const FaultCase faultCases[] = {
          Bytes expected = {0xAA, 0x55, 0x00};
          expected.insert(expected.end(), noise.begin(), noise.end());
          expected.push_back(static_cast<uint8_t>(RadioClient::keyByte ^ 0xFF));
-         EXPECT_EQ(client.Drain(200), expected);
+         EXPECT_EQ(client.Answer(expected.size()), expected);
      },
      {"noise at key (main processor)"}},
     {"late_at_marker",
@@ -108,7 +108,7 @@ const FaultCase faultCases[] = {
          Bytes expected = CpuBootAnswers(fw.writerPlain.size());
          expected.back() = 0x3C;
          EXPECT_EQ(client.Boot(false, fw.writerPlain, 99), expected);
-         EXPECT_EQ(client.Drain(200), Bytes{0xAA});
+         EXPECT_EQ(client.Answer(1), Bytes{0xAA});
      },
      {"wrong byte at writer (main processor)"}},
     {"only_the_dsp_session",
@@ -120,7 +120,7 @@ const FaultCase faultCases[] = {
          client.Send(Command(0x81));  // a new session, for the DSP
          client.Send(Text("VEXA5127D"));
          client.Send({0x00, RadioClient::keyByte, 30});
-         EXPECT_EQ(client.Drain(200), (Bytes{0xAA, 0x55, 0x00, static_cast<uint8_t>(RadioClient::keyByte ^ 0xFF)}));
+         EXPECT_EQ(client.Answer(4), (Bytes{0xAA, 0x55, 0x00, static_cast<uint8_t>(RadioClient::keyByte ^ 0xFF)}));
      },
      {"silent at dsp.model (DSP)"}},
     {"every_time",

@@ -93,6 +93,14 @@ Bytes RadioClient::Drain(int ms)
     return Receive(SIZE_MAX, ms);
 }
 
+Bytes RadioClient::Answer(size_t count)
+{
+    Bytes got = Receive(count, 10000);
+    const Bytes more = Drain(200);
+    got.insert(got.end(), more.begin(), more.end());
+    return got;
+}
+
 bool RadioClient::HungUp(int ms)
 {
     pollfd p{fd, POLLIN, 0};

@@ -26,6 +26,10 @@ public:
     Bytes Receive(size_t count, int ms = 2000);
     // Whatever arrives within `ms`.
     Bytes Drain(int ms);
+    // An answer of `count` bytes, waited for with a margin that holds on a
+    // loaded machine, then whatever more arrives within 200 ms: the whole
+    // answer, so that a surplus byte shows.
+    Bytes Answer(size_t count);
     // The radio's side closed: poll reports a hang-up or read fails.
     bool HungUp(int ms);
 

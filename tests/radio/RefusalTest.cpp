@@ -68,7 +68,7 @@ TEST_P(Refusal, AnswersAnotherByteAndRecordsIt)
     }
 
     c.faulty(client);
-    EXPECT_EQ(client.Drain(300), c.answer);
+    EXPECT_EQ(client.Answer(c.answer.size()), c.answer);
     const RadioReport report = radio->Report();
     ASSERT_EQ(report.protocolErrors.size(), 1u) << FormatReport(report);
     EXPECT_NE(report.protocolErrors[0].find(c.error), std::string::npos) << report.protocolErrors[0];

@@ -1,5 +1,8 @@
 #include "LineAttempts.h"
 
+#include "AttemptRule.h"
+#include "StallMeter.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -15,14 +18,18 @@ void Held(const std::function<void()>& attempt, testing::TestPartResultArray& re
     attempt();
 }
 
-bool AnyFailure(const testing::TestPartResultArray& results)
+// The failures' messages, one a line; empty when nothing failed.
+std::string Failures(const testing::TestPartResultArray& results)
 {
+    std::string text;
     for (int i = 0; i < results.size(); ++i) {
-        if (results.GetTestPartResult(i).failed()) {
-            return true;
+        const testing::TestPartResult& r = results.GetTestPartResult(i);
+        if (r.failed()) {
+            text += std::string(r.file_name() != nullptr ? r.file_name() : "?") + ":"
+                    + std::to_string(r.line_number()) + ": " + r.message() + "\n";
         }
     }
-    return false;
+    return text;
 }
 
 void Report(const testing::TestPartResultArray& results)
@@ -35,27 +42,48 @@ void Report(const testing::TestPartResultArray& results)
     }
 }
 
+std::string CurrentCase()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "?";
+}
+
 } // namespace
 
-void AttemptUntilTheLineKeepsUp(const std::function<void()>& attempt, const std::function<int()>& heldBack,
-                                const std::function<void()>& again, int maxAttempts)
+void AttemptUntilTheMachineKeepsUp(const std::function<void()>& attempt, const std::function<void()>& again,
+                                   const std::function<bool()>& excusable)
 {
-    for (int n = 1;; ++n) {
-        const int before = heldBack();
+    const AttemptMeter meter = [](const std::function<void()>& run) {
+        const StallMeter stalls;
+        run();
+        return stalls.Longest();
+    };
+    AttemptJudgedBy(CurrentCase(), attempt, again, excusable, meter, SetAsideLog());
+}
+
+void AttemptJudgedBy(const std::string& caseName, const std::function<void()>& attempt,
+                     const std::function<void()>& again, const std::function<bool()>& excusable,
+                     const AttemptMeter& meter, const SetAsideLog& log)
+{
+    for (int setAside = 0;; ++setAside) {
         testing::TestPartResultArray results;
-        Held(attempt, results);
-        const bool spoiled = AnyFailure(results) && heldBack() > before;
-        if (!spoiled || n == maxAttempts) {
+        const std::chrono::milliseconds longestStall = meter([&] { Held(attempt, results); });
+        const std::string failed = Failures(results);
+        if (failed.empty()) {
+            return;
+        }
+        if (excusable && !excusable()) {
+            std::printf("%s: no stall excuses this failure\n", caseName.c_str());
             Report(results);
             return;
         }
-        std::printf("attempt %d: the machine held repeated requests back on the line; trying again. Set aside:\n", n);
-        for (int i = 0; i < results.size(); ++i) {
-            if (results.GetTestPartResult(i).failed()) {
-                std::printf("  %s\n", results.GetTestPartResult(i).message());
-            }
-        }
+        const AttemptJudgement judgement = JudgeFailedAttempt(caseName, longestStall, setAside, failed, log);
+        std::printf("%s\n", judgement.said.c_str());
         std::fflush(stdout);
+        if (!judgement.runAgain) {
+            Report(results);
+            return;
+        }
         again();
     }
 }

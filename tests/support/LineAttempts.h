@@ -1,17 +1,26 @@
 #pragma once
-#include <functional>
+#include "SetAsideLog.h"
 
-// Over a pseudo-terminal on a loaded machine the kernel can hold the
-// program's bytes back for longer than its 100 ms resend: its repeated
-// requests then reach the radio in a pile, or the radio's answer reaches the
-// program after it has asked again; each request is answered, and the
-// program rightly fails on the surplus. Such an attempt says nothing about
-// the program. This runs attempt with its test failures held; when it failed
-// and heldBack() (the radio's count of requests and answers held back) grew
-// meanwhile, the failures are set aside, again() puts the radio back where
-// an attempt starts, and it runs once more, at most maxAttempts times in all
-// (a busy spell has held the line up through four attempts of a short case
-// in a row). Any other failure, and the failures of the last attempt, are
-// reported as they are.
-void AttemptUntilTheLineKeepsUp(const std::function<void()>& attempt, const std::function<int()>& heldBack,
-                                const std::function<void()>& again, int maxAttempts = 6);
+#include <chrono>
+#include <functional>
+#include <string>
+
+// Runs attempt with its test failures held while a stall meter watches the
+// machine (StallMeter.h). A failed attempt is judged by the one rule of
+// AttemptRule.h: when the machine stalled for longer than the program's
+// resend interval meanwhile, the failures are set aside (shown, and written
+// to the run's set-aside log), again() puts the radio back where an attempt
+// starts and attempt runs once more; the third set-aside fails the case.
+// Any other failure is reported at once, as it is. excusable, when given,
+// is asked after a failed attempt: false (a failure that no stall can
+// cause, such as a run that said it completed over a flash that is not the
+// image) reports the failures at once whatever the meter saw.
+void AttemptUntilTheMachineKeepsUp(const std::function<void()>& attempt, const std::function<void()>& again,
+                                   const std::function<bool()>& excusable = {});
+
+// The same with the case's name, the meter (runs an attempt, gives the
+// longest stall seen meanwhile) and the log given: for the rule's own tests.
+using AttemptMeter = std::function<std::chrono::milliseconds(const std::function<void()>& attempt)>;
+void AttemptJudgedBy(const std::string& caseName, const std::function<void()>& attempt,
+                     const std::function<void()>& again, const std::function<bool()>& excusable,
+                     const AttemptMeter& meter, const SetAsideLog& log);

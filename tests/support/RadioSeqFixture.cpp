@@ -62,7 +62,9 @@ void RadioSeqFixture::MakeSequencer(const FirmwareSet& images)
         driver = std::make_unique<SeqDriver>(*seq);
     }
     seq->SetPort(RadioCom);
-    ASSERT_TRUE(driver->RunUntil([&] { return seq->GetState() == SeqState::Standby; }, 100));
+    // A few ticks; on the real clock a loaded machine can take far longer
+    // than the virtual clock's 100 ms.
+    ASSERT_TRUE(driver->RunUntil([&] { return seq->GetState() == SeqState::Standby; }, pace ? 100 : 10000));
 }
 
 void RadioSeqFixture::Rest(bool busy)
@@ -122,7 +124,7 @@ void RadioSeqFixture::AttemptOnFreshRadios(const RadioOptions& options, const st
         MakeSequencer();
     };
     fresh();
-    AttemptUntilTheLineKeepsUp(attempt, [&] { return Report().requestsHeldBack; }, fresh);
+    AttemptUntilTheMachineKeepsUp(attempt, fresh);
 }
 
 bool RadioSeqFixture::Saw(SeqEvent event) const

@@ -53,7 +53,9 @@ public:
     }
 
     int64_t NowMs() const override { return pace.ElapsedMs(); }
+    int Columns() const override { return columns; }
 
+    int columns = 0;  // the terminal's width; 0: not known
     std::deque<std::string> typed;
     bool inputEnds = false;
     std::function<bool()> signalWhen;
@@ -357,6 +359,104 @@ TEST_F(MultiRun, ProbedPortWithoutARadioIsLeftAlone)
     EXPECT_NE(Row(3).find("left alone"), std::string::npos) << out.str();
 }
 
+// --all: each port's outcome as the one-radio form would give it. A port
+// where nothing answered (or that cannot be opened) is not a radio and is
+// left alone; a radio that answered and refused is an outcome of its own;
+// the advice of a failure comes once under the table, with its ports.
+struct ProbeCase {
+    const char* name;
+    std::vector<std::pair<int, RadioOptions>> radios;
+    int status;
+    std::vector<std::string> once;  // each exactly once in the output
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+RadioOptions Refusing()
+{
+    RadioOptions options;
+    options.variantMark = 'J';
+    return options;
+}
+
+RadioOptions Silent()
+{
+    RadioOptions options;
+    options.faults.push_back(Fault {"ident", FaultKind::Silent, 0, true});
+    return options;
+}
+
+RadioOptions Same()
+{
+    RadioOptions options;
+    options.cpu = CpuFirmware::Same;
+    options.dsp = DspFirmware::Same;
+    return options;
+}
+
+RadioOptions CutAt(const char* point)
+{
+    RadioOptions options;
+    options.faults.push_back(Fault {point, FaultKind::HangUp, 0, false});
+    return options;
+}
+
+constexpr const char* BatteryAdvice = "Detach the battery pack, then reattach it and try again to update.";
+
+class MultiProbe : public MultiRun, public testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(MultiProbe, EveryPortHasItsOutcome)
+{
+    const ProbeCase& c = GetParam();
+    StartRadios(std::map<int, RadioOptions>(c.radios.begin(), c.radios.end()));
+    settings.probing = true;
+    EXPECT_EQ(RunAll(), c.status) << out.str();
+    const std::string text = out.str();
+    for (const std::string& part : c.once) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << "\"" << part << "\"\n" << text;
+    }
+    for (const auto& [port, options] : c.radios) {
+        EXPECT_NE(Row(port), "") << "COM" << port << " has a row\n" << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Multi, MultiProbe,
+    testing::Values(
+        ProbeCase {"refused_beside_an_update",
+                   {{3, Refusing()}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CannotUpdate),
+                   {"COM3: CPU / DSP 1.05-110 / D1020034: The connected RX-77 cannot update.\n",
+                    "  The connected RX-77 cannot update.\n", "Writing 1 radio at once"}},
+        ProbeCase {"refused_same_and_old",
+                   {{3, Refusing()}, {4, Same()}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CannotUpdate),
+                   {"This update is not needed. Left alone.\n", "  The connected RX-77 cannot update.\n"}},
+        ProbeCase {"failed_mid_write",
+                   {{3, CutAt("cpu.block 50")}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::CpuUpdateFailed),
+                   {"  Firmware of CPU updating failed.\n", std::string("\nCOM3: ") + BatteryAdvice + "\n"}},
+        ProbeCase {"two_failed_one_advice",
+                   {{3, CutAt("cpu.block 50")}, {4, CutAt("dsp.block 50")}, {5, RadioOptions {}}},
+                   static_cast<int>(Scene::DspUpdateFailed),
+                   {"  Firmware of CPU updating failed.\n", "  Firmware of DSP updating failed.\n",
+                    std::string("\nCOM3, COM4: ") + BatteryAdvice + "\n", BatteryAdvice}},
+        ProbeCase {"nothing_answered",
+                   {{3, Silent()}, {5, Silent()}},
+                   static_cast<int>(Scene::NoAnswer),
+                   {"COM3: no radio in update mode answered; left alone.\n",
+                    "COM5: no radio in update mode answered; left alone.\n"}},
+        ProbeCase {"all_left_alone",
+                   {{3, Same()}, {5, Silent()}},
+                   0,
+                   {"COM3: CPU / DSP ", "  This update is not needed.\n", "COM5: no radio in update mode answered; left alone.\n",
+                    "  No radio in update mode answered; left alone.\n"}}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
 // Into a log: a line a radio at each ten percent, with its port in front;
 // the trace's every line starts with its port.
 TEST_F(MultiRun, LogLinesAndTraceCarryThePort)
@@ -384,6 +484,149 @@ TEST_F(MultiRun, TerminalRedrawsOneLineARadio)
     EXPECT_NE(text.find("\x1b[2A\rCOM5 DSP ["), std::string::npos);
     EXPECT_NE(text.find("\rCOM7 DSP ["), std::string::npos);
     EXPECT_EQ(text.find("COM5 DSP 10%"), std::string::npos);
+}
+
+// The block fits the terminal's width: no line reaches the last column
+// (where the terminal would wrap it and the block's lines no longer count).
+// Too narrow for "COM5 DSP 100%", the ten-percent lines instead.
+TEST_F(MultiRun, TerminalWidthIsKept)
+{
+    StartRadios({{5, DspOnly(false)}, {7, DspOnly(false)}});
+    settings.terminal = true;
+    console->columns = 40;
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    const std::string text = out.str();
+    size_t lines = 0;
+    for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+        const size_t end = text.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LT(end - at - 1, 40u) << text.substr(at + 1, end - at - 1);
+        ++lines;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_NE(text.find("\rCOM5 DSP [#"), std::string::npos) << text;
+
+    session.reset();
+    radios.clear();
+    settings = {.ports = {}, .agree = true, .yes = true};
+    out.str("");
+    StartRadios({{5, DspOnly(false)}, {7, DspOnly(false)}});
+    settings.terminal = true;
+    console->columns = 1;
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    for (const char* line : {"COM5 DSP 10%", "COM7 DSP 50%", "COM5 DSP 100%", "COM7 DSP 100%"}) {
+        EXPECT_NE(out.str().find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << out.str();
+    }
+    EXPECT_EQ(out.str().find("DSP ["), std::string::npos) << out.str();
+}
+
+// --- a request to end, a retry, a downgrade and --all, as the table shows them --
+// (kept apart: each case here notices a fault scripts/mutants puts into the
+// several-radio form)
+
+// A request to end while radios are written: a radio that fails afterwards
+// is neither asked to be switched off and on nor waited for.
+TEST_F(MultiRun, AfterARequestToEndAFailedRadioIsNotTriedAgain)
+{
+    RadioOptions cut;
+    cut.faults.push_back(Fault {"dsp.block 10", FaultKind::Silent, 0, false});
+    StartRadios({{5, cut}, {7, RadioOptions {}}});
+    settings.retries = 2;
+    console->signalWhen = [this] { return SlotOf(5)->CurrentScene() == Scene::WritingCpu; };
+    EXPECT_EQ(RunAll(), static_cast<int>(Scene::DspUpdateFailed)) << out.str();
+    EXPECT_EQ(out.str().find("off and on"), std::string::npos) << out.str();
+    EXPECT_EQ(SlotOf(5)->Tries(), 0);
+    EXPECT_EQ(SlotOf(5)->Outcome(), Scene::DspUpdateFailed);
+    EXPECT_LT(SlotOf(5)->SpentMs(), RadioSlot::PowerCycleWaitMs);
+    ExpectUpdated(7);
+}
+
+// A request to end while a failed radio waits for its power cycle: its
+// failure stands at once, not after the ten minutes' wait.
+TEST_F(MultiRun, ARequestToEndEndsTheWaitForAPowerCycle)
+{
+    RadioOptions cut;
+    cut.faults.push_back(Fault {"dsp.block 10", FaultKind::Silent, 0, false});
+    StartRadios({{5, cut}});
+    settings.retries = 2;
+    int64_t signalledAt = -1;
+    console->signalWhen = [this, &signalledAt] {
+        const RadioSlot* slot = SlotOf(5);
+        if (slot->GetPhase() != RadioSlot::Phase::PowerCycle) {
+            return false;
+        }
+        signalledAt = pace->ElapsedMs();
+        return true;
+    };
+    EXPECT_EQ(RunAll(), static_cast<int>(Scene::DspUpdateFailed)) << out.str();
+    ASSERT_GE(signalledAt, 0) << "the radio never waited for its power cycle\n" << out.str();
+    EXPECT_EQ(SlotOf(5)->Outcome(), Scene::DspUpdateFailed);
+    EXPECT_LT(pace->ElapsedMs() - signalledAt, 60000) << out.str();
+}
+
+// After a retry the table gives the versions the radio reports once
+// written (those of a radio that needed nothing), and the time from the
+// first start, the wait for the power cycle included.
+TEST_F(MultiRun, AfterARetryTheTableGivesTheNewVersionsAndTheWholeTime)
+{
+    RadioOptions cut;
+    cut.faults.push_back(Fault {"cpu.block 1000", FaultKind::HangUp, 0, false});
+    RadioOptions same;
+    same.cpu = CpuFirmware::Same;
+    same.dsp = DspFirmware::Same;
+    StartRadios({{5, cut}, {6, same}, {7, RadioOptions {}}});
+    settings.retries = 2;
+    constexpr int64_t ownerTakes = 30000;
+    int64_t askedAt = -1;
+    bool cycled = false;
+    console->eachRest = [&] {
+        if (askedAt < 0 && out.str().find("switch the radio on COM5 off and on") != std::string::npos) {
+            askedAt = pace->ElapsedMs();
+        }
+        if (askedAt >= 0 && !cycled && pace->ElapsedMs() - askedAt > ownerTakes) {
+            radios.at(5)->PowerCycle();
+            cycled = true;
+        }
+    };
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    ASSERT_TRUE(cycled) << out.str();
+    ExpectUpdated(5);
+    const std::string images = SlotOf(6)->VersionsBefore();
+    ASSERT_FALSE(images.empty());
+    EXPECT_NE(SlotOf(5)->VersionsBefore(), images);
+    EXPECT_EQ(SlotOf(5)->VersionsAfter(), images);
+    EXPECT_NE(Row(5).find("  " + images + "  "), std::string::npos) << out.str();
+    // Radio 7 was written once, from the same start, without a fault.
+    EXPECT_GT(SlotOf(5)->SpentMs(), SlotOf(7)->SpentMs() + ownerTakes)
+        << "COM5 " << SlotOf(5)->SpentMs() << " ms, COM7 " << SlotOf(7)->SpentMs() << " ms";
+}
+
+// The plan names the processor that goes back to an older version, and
+// only that one: under --yes the only warning of a downgrade.
+TEST_F(MultiRun, ThePlanNamesADowngrade)
+{
+    RadioOptions newerCpu;
+    newerCpu.cpu = CpuFirmware::Newer;
+    StartRadios({{5, newerCpu}});
+    EXPECT_EQ(RunAll(), 0) << out.str();
+    EXPECT_NE(out.str().find("writes CPU (the radio's is newer: goes back), DSP, about"), std::string::npos)
+        << out.str();
+}
+
+// --all: a radio that failed once its writing had started is no port left
+// alone; the table and the status give its failure.
+TEST_F(MultiRun, ProbedRadioThatFailedWhileWrittenIsNotLeftAlone)
+{
+    RadioOptions silent;
+    silent.faults.push_back(Fault {"ident", FaultKind::Silent, 0, true});
+    RadioOptions faulty;
+    faulty.faults.push_back(Fault {"dsp.block 10", FaultKind::WrongByte, 0, false});
+    StartRadios({{3, silent}, {5, faulty}});
+    settings.probing = true;
+    EXPECT_EQ(RunAll(), static_cast<int>(Scene::DspUpdateFailed)) << out.str();
+    EXPECT_NE(Row(3).find("left alone"), std::string::npos) << out.str();
+    EXPECT_EQ(Row(5).find("left alone"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("COM5: no radio in update mode answered"), std::string::npos) << out.str();
 }
 
 } // namespace

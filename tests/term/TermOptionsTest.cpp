@@ -7,6 +7,7 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,24 @@ TEST(TermExitStatus, HelpManualPageAndReadmeListEveryStatus)
     const auto rows = static_cast<std::ptrdiff_t>(ExitStatusTable().size());
     EXPECT_EQ(count(page, std::regex(R"(\n\.B [0-9]+\n)")), rows) << "the manual page's exit statuses";
     EXPECT_EQ(count(readme, std::regex(R"(\n\| [0-9]+ \| )")), rows) << "one exit-status table in the README";
+}
+
+// --help and the manual page say where the lock is kept when the runtime
+// folder is not set, and that the job-control stops are refused while a
+// processor is written.
+TEST(TermHelp, HelpAndManualPageNameTheLockFolderAndTheStops)
+{
+    const std::string help = UsageText("rx77nova-update");
+    const std::string page = FileText(RX_MANUAL_PAGE);
+    ASSERT_FALSE(page.empty()) << RX_MANUAL_PAGE;
+    for (const auto& [inHelp, inPage] : std::vector<std::pair<std::string, std::string>> {
+             {"$XDG_RUNTIME_DIR", ".BR $XDG_RUNTIME_DIR ,\n"},
+             {"/tmp/rx77nova-UID", ".BI /tmp/rx77nova\\- UID\n"},
+             {"(SIGTSTP, SIGTTIN, SIGTTOU) are refused while a\nprocessor is written",
+              "(SIGTSTP, SIGTTIN, SIGTTOU) are\nrefused while a processor is written"}}) {
+        EXPECT_NE(help.find(inHelp), std::string::npos) << inHelp << "\n" << help;
+        EXPECT_NE(page.find(inPage), std::string::npos) << inPage;
+    }
 }
 
 TEST(TermExitStatus, FailureScenesEndWithTheirNumbers)

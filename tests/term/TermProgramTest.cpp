@@ -238,6 +238,26 @@ public:
     }
 
     void Signal(int number) const { kill(pid, number); }
+    pid_t Pid() const { return pid; }
+
+    // Waits until the program is stopped (job control); false after limitMs.
+    bool WaitStopped(int limitMs)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            int raw = 0;
+            const pid_t got = waitpid(pid, &raw, WNOHANG | WUNTRACED);
+            if (got == pid && WIFSTOPPED(raw)) {
+                return true;
+            }
+            if (got == pid) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
 
     // The exit status; -1 when the program has not ended within limitMs.
     int Wait(int limitMs)
@@ -321,7 +341,7 @@ protected:
             StartRadio(options);
         };
         fresh();
-        AttemptUntilTheLineKeepsUp(body, [&] { return radio ? radio->Report().requestsHeldBack : 0; }, fresh);
+        AttemptUntilTheMachineKeepsUp(body, fresh);
     }
 
     std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& args, std::vector<std::string> env = {},
@@ -592,7 +612,9 @@ TEST_F(TermProgram, OutputReaderGoneWhileWriting)
         ASSERT_TRUE(reader.ReadUntilText("CPU 10%", LongRunMs)) << reader.text << run->Err();
         out.CloseRead();
         EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Err();
-        EXPECT_NE(run->Err().find("standard output: Broken pipe"), std::string::npos) << run->Err();
+        EXPECT_NE(run->Err().find(": the output could not be written: standard output, pipe:["), std::string::npos)
+            << run->Err();
+        EXPECT_NE(run->Err().find("]: Broken pipe\n"), std::string::npos) << run->Err();
         ExpectOutcomeOnStandardError(run->Err(), "Firmware updating is completed.");
         ExpectFlashesEqualImages();
     });
@@ -616,6 +638,10 @@ TEST_F(TermProgram, TraceReaderGoneWhileWriting)
         err.CloseRead();
         EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out();
         EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
+        // Said on standard output, which still works, once.
+        const std::string told = ": the trace could not be written: standard error, pipe:[";
+        EXPECT_NE(run->Out().find(told), std::string::npos) << run->Out();
+        EXPECT_EQ(run->Out().find(told), run->Out().rfind(told)) << run->Out();
         ExpectFlashesEqualImages();
     });
 }
@@ -795,6 +821,275 @@ TEST_F(TermProgram, ProgressBarFitsTheTerminal)
     });
 }
 
+// --- job control ----------------------------------------------------------------
+
+// An interactive shell (bash -i, with job control) on a pseudo-terminal of
+// its own, as a user has it: typed lines go to it, and what the terminal
+// shows is read from its master.
+class Shell {
+public:
+    explicit Shell(const std::vector<std::string>& extraEnv)
+    {
+        std::vector<std::string> env = extraEnv;
+        env.push_back("PS1=$ ");
+        env.push_back("TERM=dumb");
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = name == "PS1=" || name == "TERM=" || name == "PROMPT_COMMAND=";
+            for (const std::string& given : extraEnv) {
+                replaced = replaced || given.rfind(name, 0) == 0;
+            }
+            if (!replaced) {
+                env.push_back(entry);
+            }
+        }
+        std::vector<std::string> argv {"/bin/bash", "--norc", "--noprofile", "-i"};
+        std::vector<char*> argp;
+        std::vector<char*> envp;
+        for (std::string& a : argv) {
+            argp.push_back(a.data());
+        }
+        argp.push_back(nullptr);
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        winsize size {};
+        size.ws_row = 24;
+        size.ws_col = 120;
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            execve(argp[0], argp.data(), envp.data());
+            _exit(127);
+        }
+        if (master >= 0) {
+            fcntl(master, F_SETFD, FD_CLOEXEC);
+            reader = std::make_unique<Reader>(master);
+        }
+    }
+
+    ~Shell()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) {
+            close(master);  // the jobs left get a hang-up
+        }
+    }
+
+    bool Ok() const { return pid > 0 && master >= 0; }
+
+    void Type(const std::string& text) const
+    {
+        ASSERT_EQ(write(master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // Reads until the terminal has shown part (after from); false after limitMs.
+    bool WaitFor(const std::string& part, int limitMs, size_t from = 0)
+    {
+        return reader->ReadUntil([&] { return reader->text.find(part, from) != std::string::npos; }, limitMs);
+    }
+
+    // Keeps reading (the program must never wait on its terminal) until done.
+    bool ReadUntil(const std::function<bool()>& done, int limitMs) { return reader->ReadUntil(done, limitMs); }
+
+    const std::string& Text() const { return reader->text; }
+
+private:
+    pid_t pid = -1;
+    int master = -1;
+    std::unique_ptr<Reader> reader;
+};
+
+class TermProgramJobs : public TermProgram {
+protected:
+    std::unique_ptr<Shell> StartShell()
+    {
+        auto shell = std::make_unique<Shell>(std::vector<std::string> {
+            "RX77NOVA_PORT_DIR=" + ports.Path(), "XDG_RUNTIME_DIR=" + runtime.Path()});
+        EXPECT_TRUE(shell->Ok());
+        EXPECT_TRUE(shell->WaitFor("$ ", 30000)) << shell->Text();
+        return shell;
+    }
+
+    static std::string Command() { return std::string("'") + RX_PROGRAM + "' --port " + std::to_string(RadioCom) + " --agree --yes"; }
+
+    bool FlashesEqualAndOutOfUpdateMode() const
+    {
+        const RadioReport r = radio->Report();
+        return r.cpu.matchesImage && r.dsp.matchesImage && !r.inUpdateMode;
+    }
+};
+
+// Ctrl+Z typed while the main processor is written: the program says that
+// the writing cannot be paused, is not stopped, and the update completes.
+TEST_F(TermProgramJobs, CtrlZWhileWritingIsRefused)
+{
+    WithRadio(RadioOptions {}, [&] {
+        auto shell = StartShell();
+        shell->Type(Command() + "; echo \"sta\"\"tus=$?\"\n");  // not "status=" in the echoed command
+        ASSERT_TRUE(shell->WaitFor("CPU [###", LongRunMs)) << shell->Text();
+        shell->Type("\x1a");  // Ctrl+Z: SIGTSTP to the foreground job
+        ASSERT_TRUE(shell->WaitFor(TermSession::PauseRefusedText, 30000)) << shell->Text();
+        ASSERT_TRUE(shell->WaitFor("status=", LongRunMs)) << shell->Text();
+        EXPECT_NE(shell->Text().find("status=0\r\n"), std::string::npos) << shell->Text();
+        EXPECT_NE(shell->Text().find("Firmware updating is completed."), std::string::npos) << shell->Text();
+        EXPECT_EQ(shell->Text().find("Stopped"), std::string::npos) << shell->Text();
+        ExpectFlashesEqualImages();
+    });
+}
+
+// In the background while it writes, with `stty tostop` set then: its
+// progress lines and its outcome's line do not stop it; the radio is
+// written whole and the program ends by itself.
+TEST_F(TermProgramJobs, TostopInTheBackgroundDoesNotStopTheWriting)
+{
+    WithRadio(RadioOptions {}, [&] {
+        auto shell = StartShell();
+        shell->Type(Command() + " &\n");
+        ASSERT_TRUE(shell->WaitFor("CPU [###", LongRunMs)) << shell->Text();
+        shell->Type("stty tostop; echo tostop=on\n");
+        ASSERT_TRUE(shell->WaitFor("tostop=on\r\n", 30000)) << shell->Text();
+        const size_t from = shell->Text().find("tostop=on\r\n");
+        // Bars drawn while tostop is on, in the background.
+        ASSERT_TRUE(shell->WaitFor("% ", LongRunMs, from)) << shell->Text();
+        EXPECT_TRUE(shell->ReadUntil([&] { return FlashesEqualAndOutOfUpdateMode(); }, LongRunMs))
+            << shell->Text() << FormatReport(radio->Report());
+        shell->Type("wait $!; echo \"sta\"\"tus=$?\"\n");
+        ASSERT_TRUE(shell->WaitFor("status=", 60000, from)) << shell->Text();
+        EXPECT_NE(shell->Text().find("status=0\r\n", from), std::string::npos) << shell->Text();
+        EXPECT_NE(shell->Text().find("Firmware updating is completed.", from), std::string::npos) << shell->Text();
+        EXPECT_EQ(shell->Text().find("Stopped"), std::string::npos) << shell->Text();
+        ExpectFlashesEqualImages();
+    });
+}
+
+// The job-control stops sent by kill while a processor is written are
+// refused the same way and not kept as a request to end: the outcome goes
+// to standard output alone.
+class TermProgramStops : public TermProgram, public testing::WithParamInterface<int> {};
+
+TEST_P(TermProgramStops, WhileWritingAreRefused)
+{
+    WithRadio(RadioOptions {}, [&] {
+        run = Start(GivenArgs());
+        ASSERT_TRUE(run->WaitForOutput("CPU 10%", LongRunMs)) << run->Out();
+        run->Signal(GetParam());
+        ASSERT_TRUE(run->WaitForOutput(TermSession::PauseRefusedText, 30000)) << run->Out();
+        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();
+        EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
+        EXPECT_EQ(run->Err(), "");
+        ExpectFlashesEqualImages();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Term, TermProgramStops, testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string("SIG") + sigabbrev_np(info.param);
+                         });
+
+// Outside the writing a stop keeps its meaning: at the question SIGTSTP
+// stops the program, and once continued it takes its answer.
+TEST_F(TermProgram, StopAtTheQuestionStops)
+{
+    WithRadio(RadioOptions {}, [&] {
+        run = Start({"--port", std::to_string(RadioCom), "--agree"});
+        ASSERT_TRUE(run->WaitForOutput("Do you wish to start the firmware update? [y/N] ", 30000)) << run->Out();
+        run->Signal(SIGTSTP);
+        EXPECT_TRUE(run->WaitStopped(30000));
+        run->Signal(SIGCONT);
+        run->Type("n\n");
+        EXPECT_EQ(run->Wait(30000), ExitStatus::Declined) << run->Out() << run->Err();
+        EXPECT_EQ(run->Out().find(TermSession::PauseRefusedText), std::string::npos) << run->Out();
+    });
+}
+
+// --- the port held, failed outputs ------------------------------------------------
+
+// Two copies with different runtime folders (a user's and root's, say) do
+// not meet at the single-instance lock: the port held from its radio's
+// answer keeps the second out, which names the holder; the first then
+// writes the radio whole.
+TEST_F(TermProgram, PortHeldFromTheAnswerWhateverTheRuntimeFolder)
+{
+    WithRadio(RadioOptions {}, [&] {
+        run = Start({"--port", std::to_string(RadioCom), "--agree"});
+        ASSERT_TRUE(run->WaitForOutput("Do you wish to start the firmware update? [y/N] ", 30000)) << run->Out();
+        TempDir otherRuntime;
+        TempDir otherFiles;
+        auto second = StartIn(otherRuntime, otherFiles, GivenArgs());
+        second->CloseInput();
+        EXPECT_EQ(second->Wait(30000), static_cast<int>(Scene::PortUnavailable)) << second->Out() << second->Err();
+        EXPECT_NE(second->Out().find("rx77nova-update (process " + std::to_string(run->Pid()) + ")"),
+                  std::string::npos)
+            << second->Out();
+        EXPECT_EQ(radio->Report().blocksWritten, 0);
+        run->Type("y\n");
+        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();
+        EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
+        ExpectFlashesEqualImages();
+    });
+}
+
+// A trace that cannot be written before the writing (2> onto a full disc)
+// ends the program, saying so with the path and the reason on standard
+// output, which still works.
+TEST_F(TermProgram, TraceThatFailsBeforeTheWritingSaysWhy)
+{
+    StartRadio(RadioOptions {});
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    Wiring wiring;
+    wiring.err = full;
+    std::vector<std::string> args = GivenArgs();
+    args.push_back("--trace");
+    run = Start(args, {}, wiring);
+    close(full);
+    EXPECT_EQ(run->Wait(30000), ExitStatus::OutputFailed) << run->Out();
+    EXPECT_NE(run->Out().find(": the trace could not be written: standard error, /dev/full: No space left on device\n"),
+              std::string::npos)
+        << run->Out();
+    EXPECT_EQ(radio->Report().blocksWritten, 0);
+}
+
+// --all over the emulated radios' port folder: a radio that refuses, one up
+// to date and one to write; the worst outcome is the refusal (12), and the
+// radio to write is written whole.
+TEST_F(TermProgram, AllWithRefusedSameAndOldRadios)
+{
+    ASSERT_TRUE(ports.Ok() && runtime.Ok() && files.Ok());
+    RadioOptions refused;
+    refused.variantMark = 'J';
+    RadioOptions same;
+    same.cpu = CpuFirmware::Same;
+    same.dsp = DspFirmware::Same;
+    std::vector<std::unique_ptr<EmulatedRadio>> radios;
+    for (const RadioOptions& options : {refused, same, RadioOptions {}}) {
+        radios.push_back(std::make_unique<EmulatedRadio>(options));
+        ASSERT_TRUE(radios.back()->Start()) << radios.back()->Error();
+        ASSERT_TRUE(radios.back()->LinkAs(ports.Path(), RadioCom + static_cast<int>(radios.size()) - 1));
+    }
+    run = Start({"--all", "--agree", "--yes"});
+    run->CloseInput();
+    const int status = run->Wait(LongRunMs);
+    const std::string out = run->Out();
+    run.reset();
+    for (const auto& r : radios) {
+        r->Stop();
+    }
+    EXPECT_EQ(status, static_cast<int>(Scene::CannotUpdate)) << out;
+    EXPECT_NE(out.find("\nCOM5  1.05-110 / D1020034  -"), std::string::npos) << out;
+    EXPECT_NE(out.find("The connected RX-77 cannot update.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nCOM6  "), std::string::npos) << out;
+    EXPECT_NE(out.find("Firmware updating is completed.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("left alone.\n", out.find("\nPort ")), std::string::npos) << out;
+    const RadioReport written = radios[2]->Report();
+    EXPECT_TRUE(written.cpu.matchesImage && written.dsp.matchesImage) << FormatReport(written);
+}
+
 // --- several radios at once ---------------------------------------------------
 
 // Radios paced at the cable's speed, each on its own pseudo-terminal and
@@ -803,7 +1098,8 @@ class TermProgramSeveral : public TermProgram {
 protected:
     static constexpr int PacedRunMs = 400000;
 
-    void StartRadios(size_t count)
+    // False, with the failure, when a radio did not start.
+    bool StartRadios(size_t count)
     {
         radios.clear();
         RadioOptions options;
@@ -812,9 +1108,12 @@ protected:
         options.paced = true;
         for (size_t i = 0; i < count; ++i) {
             radios.push_back(std::make_unique<EmulatedRadio>(options));
-            ASSERT_TRUE(radios.back()->Start()) << radios.back()->Error();
-            ASSERT_TRUE(radios.back()->LinkAs(ports.Path(), RadioCom + static_cast<int>(i)));
+            if (!radios.back()->Start() || !radios.back()->LinkAs(ports.Path(), RadioCom + static_cast<int>(i))) {
+                ADD_FAILURE() << "radio " << i << " did not start: " << radios.back()->Error();
+                return false;
+            }
         }
+        return true;
     }
 
     // One run of the program over some of the radios started, timed from
@@ -826,7 +1125,7 @@ protected:
         int status = -1;
         int64_t ms = 0;
         bool flashesEqual = true;  // every radio's, and every radio out of update mode
-        int heldBack = 0;          // requests a stalled machine piled up (LineAttempts.h)
+        int heldBack = 0;          // the radio's count, shown only: the program can cause it too
         std::string output;
     };
 
@@ -913,37 +1212,34 @@ protected:
 
 // Three radios take the time of one: a copy of the program over three
 // radios is timed against a copy over one radio that runs beside it, on the
-// same machine at the same time. A machine busy enough to spoil the pair
-// gets up to two more pairs; the margin stays.
+// same machine at the same time. A pair that fails (an outcome, a flash, or
+// the margin) runs again only when the machine stalled during it
+// (LineAttempts.h); a run that ended as completed over a flash that is not
+// the image fails at once, whatever the machine did.
 TEST_F(TermProgramSeveral, ThreePacedRadiosInTheTimeOfOne)
 {
     ASSERT_TRUE(ports.Ok() && runtime.Ok() && files.Ok() && aloneRuntime.Ok() && aloneFiles.Ok());
     Timed alone;
     Timed together;
-    double ratio = 0;
-    for (int pair = 0; pair < 3; ++pair) {
-        StartRadios(4);
-        if (HasFatalFailure()) {
+    const auto pair = [&] {
+        if (!StartRadios(4)) {
             return;
         }
         TimedSideBySide(alone, together);
-        ratio = static_cast<double>(together.ms) / static_cast<double>(std::max<int64_t>(alone.ms, 1));
+        const double ratio = static_cast<double>(together.ms) / static_cast<double>(std::max<int64_t>(alone.ms, 1));
         std::printf("one radio %.2f s (exit status %d, %d requests held back), three radios %.2f s (exit status %d, "
                     "%d held back), ratio %.3f\n",
                     alone.ms / 1000.0, alone.status, alone.heldBack, together.ms / 1000.0, together.status,
                     together.heldBack, ratio);
-        const bool completed = alone.status == 0 && together.status == 0;
-        // A pair a stalled machine spoiled (its piled-up requests failed a
-        // radio) or slowed says nothing of the program: one more pair.
-        if ((completed && ratio <= 1.05) || (!completed && alone.heldBack + together.heldBack == 0)) {
-            break;
-        }
-    }
-    EXPECT_EQ(alone.status, 0) << alone.output;
-    EXPECT_EQ(together.status, 0) << together.output;
-    EXPECT_TRUE(alone.flashesEqual) << alone.output;
-    EXPECT_TRUE(together.flashesEqual) << together.output;
-    EXPECT_LE(ratio, 1.05);
+        EXPECT_EQ(alone.status, 0) << alone.output;
+        EXPECT_EQ(together.status, 0) << together.output;
+        EXPECT_TRUE(alone.flashesEqual) << alone.output;
+        EXPECT_TRUE(together.flashesEqual) << together.output;
+        EXPECT_LE(ratio, 1.05);
+    };
+    const auto completedOverAWrongFlash = [](const Timed& timed) { return timed.status == 0 && !timed.flashesEqual; };
+    AttemptUntilTheMachineKeepsUp(pair, [] {},
+                                  [&] { return !completedOverAWrongFlash(alone) && !completedOverAWrongFlash(together); });
 }
 
 // The table at the end names each port with its versions and outcome.

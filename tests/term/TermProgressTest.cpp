@@ -112,3 +112,53 @@ TEST(TermProgress, BarRedrawnInPlace)
 }
 
 } // namespace
+
+namespace {
+
+// A terminal too narrow for even "CPU 100%" in place (one column, say):
+// the ten-percent lines instead, from the step the bar had passed, and the
+// bar again once it is wide enough.
+TEST(TermProgress, TooNarrowATerminalGivesTheTenPercentLines)
+{
+    std::ostringstream out;
+    int columns = 80;
+    TermProgress progress(out, true, [&columns] { return columns; });
+    progress.Begin("CPU", 0);
+    progress.Show(30, 1000);  // 11%: the bar
+    columns = 1;
+    out.str("");
+    for (int position : {60, 128, 128, 200}) {
+        progress.Show(position, 2000);
+    }
+    EXPECT_EQ(out.str(), "\nCPU 20%\nCPU 30%\nCPU 40%\nCPU 50%\nCPU 60%\nCPU 70%\n");
+    columns = 9;  // "CPU 100%" fits left of the last column
+    out.str("");
+    progress.Show(255, 3000);
+    progress.End();
+    EXPECT_EQ(out.str(), "\rCPU 100%\n");
+
+    out.str("");
+    columns = 1;  // from the start: no bar at all, no empty line
+    progress.Begin("DSP", 0);
+    for (int position = 0; position <= 255; ++position) {
+        progress.Show(position, position * 100);
+    }
+    progress.End();
+    EXPECT_EQ(out.str(), "DSP 10%\nDSP 20%\nDSP 30%\nDSP 40%\nDSP 50%\nDSP 60%\nDSP 70%\nDSP 80%\nDSP 90%\nDSP 100%\n");
+}
+
+// The time stood still (stopped, then continued) is left out of the time
+// spent, so that the time left carries on.
+TEST(TermProgress, SkippedTimeIsNotSpent)
+{
+    EXPECT_EQ(TermProgress::TimeLeft(128, 10000), "0:10 left");
+    std::ostringstream out;
+    TermProgress progress(out, true);
+    progress.Begin("CPU", 0);
+    progress.Skip(600000);
+    out.str("");
+    progress.Show(128, 610000);
+    EXPECT_EQ(out.str(), "\rCPU [###############...............]  50%  0:10 left");
+}
+
+} // namespace

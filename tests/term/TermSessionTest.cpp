@@ -43,8 +43,22 @@ public:
             signalWhen = nullptr;  // once
         }
         wake.input = rest.wantInput && (!lines.empty() || inputEnds);
+        if (stopWhen && stopWhen()) {
+            wake.stop = SIGTSTP;
+            stopWhen = nullptr;
+        }
+        if (standStillWhen && standStillWhen()) {
+            // Stopped and continued (SIGSTOP, SIGCONT): the program's clock
+            // moved on while it stood still.
+            stoodStillMs += standStillMs;
+            wake.resumed = true;
+            standStillWhen = nullptr;
+        }
+        restsHeld.push_back(held);
         return wake;
     }
+
+    void HoldStops(bool hold) override { held = hold; }
 
     bool ReadLine(std::string& line) override
     {
@@ -60,7 +74,7 @@ public:
         return true;
     }
 
-    int64_t NowMs() const override { return pace.ElapsedMs(); }
+    int64_t NowMs() const override { return pace.ElapsedMs() + stoodStillMs; }
 
     std::string OutputProblem() const override
     {
@@ -86,8 +100,14 @@ public:
         bool portWait;
     };
     std::vector<RestAsked> restsAsked;
+    std::function<bool()> stopWhen;        // a held-back stop (Ctrl+Z) once when it first holds
+    std::function<bool()> standStillWhen;  // the program stands still once when it first holds
+    int64_t standStillMs = 0;
+    bool held = false;                     // HoldStops
+    std::vector<bool> restsHeld;           // whether the stops were held at each rest
 
 private:
+    int64_t stoodStillMs = 0;
     int linesRead = 0;
     VirtualPace& pace;
 };
@@ -496,6 +516,88 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase {"quit_at_the_question", SIGQUIT, Scene::ConfirmUpdate, {.agree = true}, true},
                     SignalCase {"user_signal_at_the_question", SIGUSR1, Scene::ConfirmUpdate, {.agree = true}, true}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// --- job control --------------------------------------------------------------
+
+// Ctrl+Z while a processor is written: refused in one line, not kept as a
+// request to end (nothing on standard error), and the update goes on.
+class TermStopRefused : public TermRun, public testing::WithParamInterface<Scene> {};
+
+TEST_P(TermStopRefused, WhileWritingAndForgotten)
+{
+    StartRadio(RadioOptions {});
+    host->stopWhen = [this] { return session->CurrentScene() == GetParam() && seq->GetProgress() >= 100; };
+    EXPECT_EQ(Run(Given()), 0) << out.str();
+    EXPECT_EQ(CountLines(TermSession::PauseRefusedText), 1) << out.str();
+    EXPECT_EQ(LastLine(), "Firmware updating is completed.");
+    EXPECT_TRUE(host->errorLines.empty());
+    ExpectFlashesEqualImages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Term, TermStopRefused, testing::Values(Scene::WritingCpu, Scene::WritingDsp),
+                         [](const testing::TestParamInfo<Scene>& info) {
+                             return info.param == Scene::WritingCpu ? std::string("cpu") : std::string("dsp");
+                         });
+
+// The stops are held back exactly while a processor is written and its
+// outcome shown: at the questions they keep their usual meaning.
+TEST_F(TermRun, StopsHeldExactlyWhileWriting)
+{
+    StartRadio(RadioOptions {});
+    host->lines = {"y", "y"};
+    std::vector<bool> writing;
+    bool began = false;
+    hooks.eachTick = [this, &writing, &began] {
+        const Scene scene = session->CurrentScene();
+        began = began || scene == Scene::WritingCpu || scene == Scene::WritingDsp;
+        writing.push_back(scene == Scene::WritingCpu || scene == Scene::WritingDsp || seq->IsInProgress()
+                          || (began && ExitStatusOfScene(scene) >= 0));
+    };
+    ASSERT_EQ(Run({}), 0) << out.str();
+    ASSERT_EQ(writing.size(), host->restsHeld.size());
+    EXPECT_EQ(host->restsHeld, writing);
+    EXPECT_NE(std::count(writing.begin(), writing.end(), true), 0);
+    EXPECT_FALSE(host->restsHeld.front());  // at the caution notice
+    EXPECT_TRUE(host->restsHeld.back());    // the outcome's line
+}
+
+// After the program stood still (SIGSTOP, then SIGCONT) half-way through
+// the main processor, the time left carries on from where it was instead of
+// counting the ten minutes it stood still.
+TEST_F(TermRun, TimeLeftLeavesOutTheTimeStoodStill)
+{
+    StartRadio(RadioOptions {});
+    TermSettings settings = Given();
+    settings.terminal = true;
+    host->standStillMs = 10 * 60 * 1000;
+    size_t resumedAt = 0;  // how much output there was then
+    host->standStillWhen = [this, &resumedAt] {
+        const bool now = session->CurrentScene() == Scene::WritingCpu && seq->GetProgress() >= 128;
+        resumedAt = now ? out.str().size() : 0;
+        return now;
+    };
+    ASSERT_EQ(Run(settings), 0) << out.str();
+    ASSERT_GT(resumedAt, 0u);
+    // The seconds left in the main processor's bars, before and after.
+    std::vector<int> before;
+    std::vector<int> after;
+    const std::string text = out.str();
+    for (size_t at = text.find("\rCPU ["); at != std::string::npos; at = text.find("\rCPU [", at + 1)) {
+        const size_t end = text.find(" left", at);
+        const size_t colon = text.rfind(':', end);
+        if (end == std::string::npos || colon == std::string::npos || colon < at) {
+            continue;
+        }
+        const size_t start = text.rfind(' ', colon) + 1;
+        const int seconds = std::stoi(text.substr(start, colon - start)) * 60 + std::stoi(text.substr(colon + 1, end - colon - 1));
+        (at < resumedAt ? before : after).push_back(seconds);
+    }
+    ASSERT_GT(before.size(), 5u);
+    ASSERT_GT(after.size(), 5u);
+    // No more than a bar's rounding above the last estimate before it.
+    EXPECT_LE(*std::max_element(after.begin(), after.end()), before.back() + 1) << text;
+    EXPECT_EQ(after.back(), 0);
+}
 
 // --- a failed output ---------------------------------------------------------
 

@@ -116,7 +116,6 @@ TEST_P(Profile, ModelCodeHasASource)
 TEST_P(Profile, VersionFieldsFit)
 {
     const ProcessorProfile& p = *GetParam();
-    EXPECT_GE(p.identText, 0);
     EXPECT_LE(p.identText + versionTextLength, identLength);
     EXPECT_FALSE(identVariantMark >= p.identText && identVariantMark < p.identText + versionTextLength)
         << "the radio's text covers the variant mark";
@@ -131,6 +130,36 @@ TEST_P(Profile, VersionFieldsFit)
         EXPECT_TRUE(IsVersionText(reinterpret_cast<const uint8_t*>(p.sentVersionText)));
     } else {
         EXPECT_LE(static_cast<uint32_t>(p.sentVersionAddress + versionTextLength), p.storeCapacity);
+    }
+}
+
+// The radio's text is read where the identity answer holds it: a character
+// that is not allowed there spoils that processor's version, and only that
+// one's; the placeholder there counts as older than the image.
+TEST_P(Profile, RadioTextIsReadWhereTheAnswerHoldsIt)
+{
+    const ProcessorProfile& p = *GetParam();
+    uint8_t ident[identLength];
+    std::memset(ident, ' ', sizeof ident);
+    for (const ProcessorProfile* each : processorProfiles) {
+        std::memcpy(ident + each->identText, each->placeholder, versionTextLength);
+    }
+    for (const ProcessorProfile* each : processorProfiles) {
+        bool invalid = false;
+        bool refused = false;
+        EXPECT_LT(CompareVersion(ident, each->target, invalid, refused, BuiltInFirmware()), 0) << NameOf(*each);
+        EXPECT_FALSE(invalid) << NameOf(*each);
+    }
+    for (int i = 0; i < versionTextLength; ++i) {
+        uint8_t spoiled[identLength];
+        std::memcpy(spoiled, ident, sizeof spoiled);
+        spoiled[p.identText + i] = 0x01;
+        for (const ProcessorProfile* each : processorProfiles) {
+            bool invalid = false;
+            bool refused = false;
+            CompareVersion(spoiled, each->target, invalid, refused, BuiltInFirmware());
+            EXPECT_EQ(invalid, each == &p) << NameOf(p) << " character " << i << ", read as " << NameOf(*each);
+        }
     }
 }
 
@@ -215,6 +244,8 @@ TEST(ProfileValues, ModelCodesAndVersionsSent)
     EXPECT_EQ(modelRefused, 10);
     EXPECT_LT(dspProfile.variantAddress, 0);
     EXPECT_EQ(dspProfile.fixedModel, 30);
+    EXPECT_EQ(cpuProfile.identText, 0);
+    EXPECT_EQ(dspProfile.identText, 9);
     EXPECT_EQ(cpuProfile.sentVersionAddress, 0xE80480);
     EXPECT_STREQ(dspProfile.sentVersionText, "0.00-000");
     EXPECT_EQ(cpuProfile.versionAddress, 0xE80480);

@@ -19,6 +19,7 @@ namespace {
 constexpr const char* Title = "RX-77NOVA Firm Update";
 constexpr const char* CanCloseLater = "The window can be closed once the writing has ended.";
 constexpr const char* EndsByItself = "The program ends by itself once the update has ended.";
+constexpr const char* NotPaused = "Not paused: a processor is being written, and the writing cannot be paused.";
 
 // What the user, the system or the radio does.
 enum class Do {
@@ -30,6 +31,7 @@ enum class Do {
     CloseWindow,     // the window's own close box
     SessionAsks,     // the session asks whether it may end
     EndFromOutside,  // SIGTERM, Ctrl+C
+    StopFromTerminal,  // Ctrl+Z, SIGTSTP
     RunToNextScene,  // the sequencer's ticks until a scene is drawn or the program ends
     PowerCycle,      // the owner switches the radio off and on in update mode
 };
@@ -49,6 +51,7 @@ struct Step {
     bool mainWindow = false;           // the card gave way to the main window
     bool drawn = false;                // a scene was drawn anew
     const char* endLine = "";          // said on standard error before the end
+    bool stops = false;                // the program stops as a stop from the terminal stops it
 };
 
 struct Scenario {
@@ -250,6 +253,8 @@ const std::vector<Scenario>& Scenarios()
              {.action = Do::Press2, .scene = Scene::WritingDsp, .beep = SceneBeep::Warning,
               .note = CanCloseLater},
              {.action = Do::Enter, .scene = Scene::WritingDsp, .focus = FocusAt::None},
+             {.action = Do::StopFromTerminal, .scene = Scene::WritingDsp, .beep = SceneBeep::Warning,
+              .note = NotPaused},
              {.action = Do::EndFromOutside, .scene = Scene::WritingDsp, .beep = SceneBeep::Warning,
               .note = EndsByItself},
              {.action = Do::CloseWindow, .scene = Scene::WritingDsp, .beep = SceneBeep::Warning,
@@ -282,6 +287,7 @@ const std::vector<Scenario>& Scenarios()
          .radio = RadioOptions {},
          .steps = {
              {.action = Do::OpenCard, .scene = Scene::Opening, .drawn = true},
+             {.action = Do::StopFromTerminal, .scene = Scene::Opening, .stops = true},
              {.action = Do::SessionAsks, .scene = Scene::Opening},
              {.action = Do::EndFromOutside, .scene = Scene::Opening, .end = ExitStatus::Signalled},
          },
@@ -336,6 +342,8 @@ protected:
             return controller.AskEnd(EndAsker::Session);
         case Do::EndFromOutside:
             return controller.AskEnd(EndAsker::Outside);
+        case Do::StopFromTerminal:
+            return controller.AskPause();
         case Do::RunToNextScene:
             return RunToNextScene(controller);
         case Do::PowerCycle:
@@ -365,6 +373,7 @@ TEST_P(ControllerRun, EachStepShowsAndDoesWhatItShould)
         EXPECT_EQ(reaction.showMainWindow, step.mainWindow);
         EXPECT_EQ(reaction.view.has_value(), step.drawn);
         EXPECT_EQ(reaction.endLine, step.endLine);
+        EXPECT_EQ(reaction.stop, step.stops);
         // A refusal is told by its note, and only a refusal has one.
         EXPECT_EQ(reaction.refused, step.note != nullptr);
         if (reaction.view) {

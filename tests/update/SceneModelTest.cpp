@@ -1,7 +1,9 @@
 // The scene model on its own: what every scene shows, what each event, OK,
 // Exit and a close request lead to, the title and the port box's text. Both
 // windows draw what these functions decide.
+#include "EndRequest.h"
 #include "NoticeTable.h"
+#include "SceneCases.h"
 #include "SceneModel.h"
 #include "Targets.h"
 
@@ -27,6 +29,7 @@ struct ViewCase {
     SceneControl focus;
     SceneControl enterDefault;
     bool closeRefused;
+    const char* colours;  // each line's colour, first to last: R red, K black
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
@@ -34,24 +37,24 @@ void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 const char* const Caution = "                                                 === CAUTION ===";
 
 const ViewCase ViewCases[] = {
-    //  name                    scene              n  first line                                   c1       c2        b1 b2 prog port  focus enter refused
-    {"s00_opening_card",        Opening,           10, Caution,                                    "Yes",   "No",     1, 1, 0, 0, B2, None, false},
-    {"s01_port_entry",          PortEntry,         3, "Connect the RX-77 and the PC using with",   "OK",    "Cancel", 1, 1, 0, 1, B2, B1, false},
-    {"s02_connecting",          Connecting,        1, "Connecting to the RX-77.",                  "",      "",       0, 0, 0, 0, None, None, false},
-    {"s03_downgrade",           ConfirmDowngrade,  3, "The currently installed RX-77's firmware",  "Yes",   "No",     1, 1, 0, 0, B2, B1, false},
-    {"s04_confirm_update",      ConfirmUpdate,     4, "Updating the firmware. It will take",       "Yes",   "No",     1, 1, 1, 0, B2, B1, false},
-    {"s05_connecting_to_write", ConnectingToWrite, 1, "Connecting to the RX-77.",                  "",      "",       0, 0, 1, 0, None, None, false},
-    {"s06_writing_cpu",         WritingCpu,        3, "Updating the firmware in CPU.",             "",      "",       0, 0, 1, 0, None, None, true},
-    {"s07_writing_dsp",         WritingDsp,        3, "Updating the firmware in DSP.",             "",      "",       0, 0, 1, 0, None, None, true},
-    {"s08_completed",           Completed,         1, "Firmware updating is completed. ",          "OK",    "",       1, 0, 0, 0, B1, B1, false},
-    {"s09_not_needed",          NotNeeded,         1, "This update is not needed.",                "OK",    "",       1, 0, 0, 0, B1, B1, false},
-    {"s10_port_unavailable",    PortUnavailable,   6, "Cannot access COM port.",                   "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false},
-    {"s11_no_answer",           NoAnswer,          2, "No Answer form the RX-77.",                 "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false},
-    {"s12_cannot_update",       CannotUpdate,      1, "The connected RX-77 cannot update.",        "OK",    "",       1, 0, 0, 0, B1, B1, false},
-    {"s13_cpu_transfer",        CpuTransferFailed, 2, "Cannot transfer the firmware of CPU.",      "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false},
-    {"s14_dsp_transfer",        DspTransferFailed, 2, "Cannot transfer the firmware of DSP.",      "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false},
-    {"s15_cpu_failed",          CpuUpdateFailed,   3, "Firmware of CPU updating failed.",          "OK",    "",       1, 0, 0, 0, B1, B1, false},
-    {"s16_dsp_failed",          DspUpdateFailed,   3, "Firmware of DSP updating failed.",          "OK",    "",       1, 0, 0, 0, B1, B1, false},
+    //  name                    scene              n  first line                                   c1       c2        b1 b2 prog port  focus enter refused colours
+    {"s00_opening_card",        Opening,           10, Caution,                                    "Yes",   "No",     1, 1, 0, 0, B2, None, false, "RRKKKKKRKK"},
+    {"s01_port_entry",          PortEntry,         3, "Connect the RX-77 and the PC using with",   "OK",    "Cancel", 1, 1, 0, 1, B2, B1, false, "KKK"},
+    {"s02_connecting",          Connecting,        1, "Connecting to the RX-77.",                  "",      "",       0, 0, 0, 0, None, None, false, "K"},
+    {"s03_downgrade",           ConfirmDowngrade,  3, "The currently installed RX-77's firmware",  "Yes",   "No",     1, 1, 0, 0, B2, B1, false, "KKK"},
+    {"s04_confirm_update",      ConfirmUpdate,     4, "Updating the firmware. It will take",       "Yes",   "No",     1, 1, 1, 0, B2, B1, false, "KRKK"},
+    {"s05_connecting_to_write", ConnectingToWrite, 1, "Connecting to the RX-77.",                  "",      "",       0, 0, 1, 0, None, None, false, "K"},
+    {"s06_writing_cpu",         WritingCpu,        3, "Updating the firmware in CPU.",             "",      "",       0, 0, 1, 0, None, None, true, "KKR"},
+    {"s07_writing_dsp",         WritingDsp,        3, "Updating the firmware in DSP.",             "",      "",       0, 0, 1, 0, None, None, true, "KKR"},
+    {"s08_completed",           Completed,         1, "Firmware updating is completed. ",          "OK",    "",       1, 0, 0, 0, B1, B1, false, "K"},
+    {"s09_not_needed",          NotNeeded,         1, "This update is not needed.",                "OK",    "",       1, 0, 0, 0, B1, B1, false, "K"},
+    {"s10_port_unavailable",    PortUnavailable,   6, "Cannot access COM port.",                   "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false, "KKKKKK"},
+    {"s11_no_answer",           NoAnswer,          2, "No Answer form the RX-77.",                 "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false, "KK"},
+    {"s12_cannot_update",       CannotUpdate,      1, "The connected RX-77 cannot update.",        "OK",    "",       1, 0, 0, 0, B1, B1, false, "K"},
+    {"s13_cpu_transfer",        CpuTransferFailed, 2, "Cannot transfer the firmware of CPU.",      "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false, "KK"},
+    {"s14_dsp_transfer",        DspTransferFailed, 2, "Cannot transfer the firmware of DSP.",      "Retry", "Cancel", 1, 1, 0, 0, B2, B1, false, "KK"},
+    {"s15_cpu_failed",          CpuUpdateFailed,   3, "Firmware of CPU updating failed.",          "OK",    "",       1, 0, 0, 0, B1, B1, false, "KKK"},
+    {"s16_dsp_failed",          DspUpdateFailed,   3, "Firmware of DSP updating failed.",          "OK",    "",       1, 0, 0, 0, B1, B1, false, "KKK"},
 };
 
 class Views : public testing::TestWithParam<ViewCase> {};
@@ -73,9 +76,12 @@ TEST_P(Views, ShowWhatTheScenesSay)
     EXPECT_EQ(view.focus, c.focus);
     EXPECT_EQ(view.enterDefault, c.enterDefault);
     EXPECT_EQ(view.closeRefused, c.closeRefused);
+    std::string colours;
     for (const SceneLine& line : view.lines) {
+        colours += line.color == NoticeRed ? 'R' : line.color == NoticeBlack ? 'K' : '?';
         EXPECT_EQ(line.emphasis, line.color == NoticeRed) << line.text;
     }
+    EXPECT_EQ(colours, c.colours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Model, Views, testing::ValuesIn(ViewCases),
@@ -152,107 +158,171 @@ TEST(Model, TitleCarriesThePercentageWhileWriting)
     EXPECT_EQ(WindowTitle(true, 255, app), "100% - " + app);
 }
 
-struct EventCase {
-    const char* name;
-    SeqEvent event;
-    int target;
-    std::optional<Scene> scene;
-    bool beep;
-};
-
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
-
-const EventCase EventCases[] = {
-    {"port_fails", SeqEvent::EvComOpen, TargetNone, PortUnavailable, true},
-    {"boot_fails_on_cpu", SeqEvent::EvBoot, TargetCpu, CpuUpdateFailed, true},
-    {"boot_fails_on_dsp", SeqEvent::EvBoot, TargetDsp, DspUpdateFailed, true},
-    {"no_answer", SeqEvent::EvNoAnswer, TargetNone, NoAnswer, true},
-    {"version_fails_on_dsp", SeqEvent::EvVersion, TargetDsp, DspTransferFailed, true},
-    {"cannot_update", SeqEvent::EvCannotUpdate, TargetRefused, CannotUpdate, true},
-    {"writing_cpu_quietly", SeqEvent::EvUpdatingCpu, TargetCpu, WritingCpu, false},
-    {"confirm_quietly", SeqEvent::EvConfirmUpdate, TargetNone, ConfirmUpdate, false},
-    {"completed", SeqEvent::EvCompleted, TargetDsp, Completed, false},
-    {"not_needed", SeqEvent::EvCompleted, TargetNone, NotNeeded, false},
-    {"refused_keeps_scene_twelve", SeqEvent::EvCompleted, TargetRefused, std::nullopt, false},
-    {"no_event", SeqEvent::EvNone, TargetNone, std::nullopt, false},
-};
-
-class Events : public testing::TestWithParam<EventCase> {};
+// (SceneCases.h)
+class Events : public testing::TestWithParam<EventSceneCase> {};
 
 TEST_P(Events, LeadToTheirScenes)
 {
-    const EventOutcome outcome = OutcomeOfEvent(GetParam().event, GetParam().target);
+    const EventOutcome outcome = OutcomeOfEvent(static_cast<SeqEvent>(GetParam().code), GetParam().target);
     EXPECT_EQ(outcome.scene, GetParam().scene);
     EXPECT_EQ(outcome.beep, GetParam().beep);
 }
 
-INSTANTIATE_TEST_SUITE_P(Model, Events, testing::ValuesIn(EventCases),
-                         [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Model, Events, testing::ValuesIn(EventSceneCases),
+                         [](const testing::TestParamInfo<EventSceneCase>& info) { return std::string(info.param.name); });
 
-struct OkCase {
-    const char* name;
-    Scene shown;
-    bool canStart;
-    const char* portText;
-    OkStep step;
-    Scene next;
-    int port;
-};
+// What OK does in each scene (SceneCases.h), the port box holding a port.
+class Oks : public testing::TestWithParam<OkSceneCase> {};
 
-void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
-
-const OkCase OkCases[] = {
-    {"port_7_with_blanks", PortEntry, true, " 7 ", OkStep::StartAtPort, Connecting, 7},
-    {"port_07", PortEntry, true, "07", OkStep::StartAtPort, Connecting, 7},
-    {"port_7x", PortEntry, true, "7x", OkStep::StartAtPort, Connecting, 7},
-    {"port_256", PortEntry, true, "256", OkStep::StartAtPort, Connecting, 256},
-    {"port_x7", PortEntry, true, "x7", OkStep::PortOutOfRange, PortEntry, 0},
-    {"port_0", PortEntry, true, "0", OkStep::PortOutOfRange, PortEntry, 0},
-    {"port_257", PortEntry, true, "257", OkStep::PortOutOfRange, PortEntry, 257},
-    {"port_minus_3", PortEntry, true, "-3", OkStep::PortOutOfRange, PortEntry, -3},
-    {"port_empty", PortEntry, true, "", OkStep::PortOutOfRange, PortEntry, 0},
-    {"busy_sequencer_ignores_ok", PortEntry, false, "7", OkStep::Nothing, PortEntry, 0},
-    {"downgrade_yes", ConfirmDowngrade, true, "", OkStep::Show, ConfirmUpdate, 0},
-    {"update_yes", ConfirmUpdate, true, "", OkStep::Start, ConnectingToWrite, 0},
-    {"retry", NoAnswer, true, "", OkStep::Show, PortEntry, 0},
-    {"completed_ends", Completed, true, "", OkStep::EndProgram, Completed, 0},
-    {"writing_has_no_ok", WritingCpu, true, "7", OkStep::Nothing, WritingCpu, 0},
-};
-
-class Oks : public testing::TestWithParam<OkCase> {};
+OkStep StepOf(const std::optional<OkAction>& action)
+{
+    if (!action) {
+        return OkStep::Nothing;
+    }
+    switch (*action) {
+    case OkAction::StartAtPort: return OkStep::StartAtPort;
+    case OkAction::Start: return OkStep::Start;
+    case OkAction::Show: return OkStep::Show;
+    case OkAction::EndProgram: return OkStep::EndProgram;
+    }
+    return OkStep::Nothing;
+}
 
 TEST_P(Oks, DecideWhatOkDoes)
 {
-    const OkCase& c = GetParam();
-    const OkDecision ok = DecideOk(c.shown, c.canStart, c.portText);
-    EXPECT_EQ(ok.step, c.step);
+    const OkSceneCase& c = GetParam();
+    const OkDecision ok = DecideOk(c.scene, true, "7");
+    EXPECT_EQ(ok.step, StepOf(c.action));
     EXPECT_EQ(ok.next, c.next);
-    if (c.step == OkStep::StartAtPort || c.step == OkStep::PortOutOfRange) {
+    if (ok.step == OkStep::StartAtPort) {
+        EXPECT_EQ(ok.port, 7);
+    }
+    // While the sequencer cannot start, OK does nothing anywhere.
+    const OkDecision busy = DecideOk(c.scene, false, "7");
+    EXPECT_EQ(busy.step, OkStep::Nothing);
+    EXPECT_EQ(busy.next, c.scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, Oks, testing::ValuesIn(OkSceneCases),
+                         [](const testing::TestParamInfo<OkSceneCase>& info) { return std::string(info.param.name); });
+
+// The port box's text on OK in scene 1 (SceneCases.h).
+class PortTexts : public testing::TestWithParam<PortTextCase> {};
+
+TEST_P(PortTexts, StartAtTheirPortOrAreOutOfRange)
+{
+    const PortTextCase& c = GetParam();
+    const OkDecision ok = DecideOk(PortEntry, true, c.text);
+    if (c.port != 0) {
+        EXPECT_EQ(ok.step, OkStep::StartAtPort);
+        EXPECT_EQ(ok.next, Connecting);
         EXPECT_EQ(ok.port, c.port);
+    } else {
+        EXPECT_EQ(ok.step, OkStep::PortOutOfRange);
+        EXPECT_EQ(ok.next, PortEntry);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Model, Oks, testing::ValuesIn(OkCases),
-                         [](const testing::TestParamInfo<OkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Model, PortTexts, testing::ValuesIn(PortTextCases),
+                         [](const testing::TestParamInfo<PortTextCase>& info) { return std::string(info.param.name); });
 
-TEST(Model, ExitSendsTheExitCommandOnlyAtTheQuestions)
+// --- scenarios: what the user meets on the way, step by step ----------------
+
+// What a window does with one step: the scene shown after it, and there what
+// Exit and a close request do.
+struct Shown {
+    Scene scene;
+    bool beep = false;
+};
+
+Shown AfterEvent(SeqEvent event, int target, Scene shown)
 {
-    for (int i = 0; i < SceneCount; ++i) {
-        const Scene scene = static_cast<Scene>(i);
-        EXPECT_EQ(ExitSendsExitCommand(scene), scene == ConfirmDowngrade || scene == ConfirmUpdate) << i;
-    }
+    const EventOutcome outcome = OutcomeOfEvent(event, target);
+    return {outcome.scene.value_or(shown), outcome.beep};
 }
 
-TEST(Model, CloseIsRefusedWhileWritingWithTheWarningSound)
+Scene AfterOk(Scene shown, const std::string& portText = "")
 {
-    for (int i = 0; i < SceneCount; ++i) {
-        const Scene scene = static_cast<Scene>(i);
-        const bool writingScene = scene == WritingCpu || scene == WritingDsp;
-        EXPECT_EQ(DecideClose(scene, false).refused, writingScene) << i;
-        EXPECT_EQ(DecideClose(scene, false).beep, writingScene) << i;
-        // A processor being written refuses whatever the scene says.
-        EXPECT_TRUE(DecideClose(scene, true).refused) << i;
+    return DecideOk(shown, true, portText).next;
+}
+
+// A whole update that asks about a downgrade: No at either question tells
+// the radio to leave update mode; once writing, a close is refused with the
+// warning sound and a request to end from outside is remembered, honoured
+// only once the outcome shows, not between the two processors.
+TEST(Scenario, ADowngradeWrittenToTheEnd)
+{
+    Scene shown = AfterOk(PortEntry, "3");
+    EXPECT_EQ(shown, Connecting);
+    EXPECT_FALSE(ExitSendsExitCommand(shown));
+    shown = AfterEvent(SeqEvent::EvConfirmDowngrade, TargetNone, shown).scene;
+    EXPECT_EQ(shown, ConfirmDowngrade);
+    EXPECT_TRUE(ExitSendsExitCommand(shown)) << "No to the downgrade leaves the radio in update mode";
+    shown = AfterOk(shown);
+    EXPECT_EQ(shown, ConfirmUpdate);
+    EXPECT_TRUE(ExitSendsExitCommand(shown)) << "No to the start leaves the radio in update mode";
+    EXPECT_FALSE(DecideClose(shown, false).refused);
+    shown = AfterOk(shown);
+    EXPECT_EQ(shown, ConnectingToWrite);
+    // The processor's writing has begun before its scene shows.
+    EXPECT_TRUE(DecideClose(shown, true).refused);
+
+    EndRequest end;
+    for (const auto& [event, target, scene] : {std::tuple {SeqEvent::EvUpdatingCpu, TargetCpu, WritingCpu},
+                                               std::tuple {SeqEvent::EvUpdatingDsp, TargetDsp, WritingDsp}}) {
+        const Shown next = AfterEvent(event, target, shown);
+        shown = next.scene;
+        ASSERT_EQ(shown, scene);
+        EXPECT_FALSE(next.beep);
+        const CloseDecision close = DecideClose(shown, false);
+        EXPECT_TRUE(close.refused) << static_cast<int>(shown);
+        EXPECT_TRUE(close.beep) << static_cast<int>(shown);
+        EXPECT_TRUE(MakeSceneView(shown).closeRefused);
+        EXPECT_FALSE(end.Arrive(shown)) << static_cast<int>(shown);
+        EXPECT_TRUE(end.Remembered());
+        EXPECT_FALSE(end.DueAt(shown)) << "ended between the processors";
     }
+    EXPECT_STREQ(ClosingNoteText(end.Remembered()), "The program ends by itself once the update has ended.");
+    shown = AfterEvent(SeqEvent::EvCompleted, TargetDsp, shown).scene;
+    EXPECT_EQ(shown, Completed);
+    EXPECT_TRUE(end.DueAt(shown));
+    EXPECT_FALSE(DecideClose(shown, false).refused);
+    EXPECT_FALSE(ExitSendsExitCommand(shown));
+    EXPECT_EQ(DecideOk(shown, true, "").step, OkStep::EndProgram);
+}
+
+// A write that fails: the failure sounds, the window may close, a request to
+// end that waited is honoured; a close asked for in the window itself during
+// the writing is refused and not remembered.
+TEST(Scenario, AFailedWriteEndsTheWaitOfARequestToEnd)
+{
+    EXPECT_STREQ(ClosingNoteText(false), "The window can be closed once the writing has ended.");
+    EndRequest end;
+    Scene shown = AfterEvent(SeqEvent::EvUpdatingCpu, TargetCpu, ConnectingToWrite).scene;
+    EXPECT_TRUE(DecideClose(shown, true).refused);
+    EXPECT_FALSE(end.Remembered()) << "a close in the window is not a request to end";
+    EXPECT_FALSE(end.Arrive(shown));
+    const Shown failed = AfterEvent(SeqEvent::EvRomData, TargetCpu, shown);
+    EXPECT_EQ(failed.scene, CpuUpdateFailed);
+    EXPECT_TRUE(failed.beep);
+    EXPECT_TRUE(end.DueAt(failed.scene));
+    EXPECT_FALSE(DecideClose(failed.scene, false).refused);
+    EXPECT_FALSE(ExitSendsExitCommand(failed.scene));
+}
+
+// No answer, then Retry with the port used: Cancel there sends the radio
+// nothing; Retry shows the port scene again, which offers the same port.
+TEST(Scenario, NoAnswerThenRetryOffersTheSamePort)
+{
+    const Scene asked = AfterOk(PortEntry, "10");
+    const Shown silent = AfterEvent(SeqEvent::EvNoAnswer, TargetNone, asked);
+    EXPECT_EQ(silent.scene, NoAnswer);
+    EXPECT_TRUE(silent.beep);
+    EXPECT_FALSE(ExitSendsExitCommand(silent.scene));
+    EXPECT_FALSE(DecideClose(silent.scene, false).refused);
+    const Scene again = AfterOk(silent.scene);
+    EXPECT_EQ(again, PortEntry);
+    EXPECT_EQ(PortBoxText("10", {"3", "10"}, 10), "10");
 }
 
 TEST(Model, PortBoxOffersTheFirstPortOrOneThenTheNumberUsed)

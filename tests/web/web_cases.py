@@ -569,21 +569,31 @@ CASES = {
 
 
 # A loaded machine can hold a pseudo-terminal's bytes back past the
-# program's 100 ms resend, so that requests reach the radio in a pile and
-# the program rightly fails; the radio counts these. A case that failed
-# while that count grew runs again on a fresh radio, at most three times
-# in all, and says so; any other failure fails it.
-HELD_BACK = re.compile(r'requests held back on the way: (\d+)')
-
-
+# program's 100 ms resend, and the update then rightly fails. A failed case
+# runs again on a fresh radio only when a stall meter saw the machine stall
+# for longer than that meanwhile, by the one rule of the stall meter's
+# program (its judge, which shows it and writes it to the run's set-aside
+# log); nothing the page or the radio reports counts, and the third
+# set-aside fails the case.
 def run_case(args, name):
-    for attempt in range(1, 4):
-        passed, report = run_once(args, name)
-        held = [int(n) for n in HELD_BACK.findall(report)]
-        if passed or not any(held) or attempt == 3:
-            return passed
-        print('%s: the radio saw %d requests held back on the way (a stalled machine): run %d of 3 next, '
-              'on a fresh radio' % (name, max(held), attempt + 1))
+    set_aside = 0
+    for attempt in range(1, 100):
+        with tempfile.TemporaryDirectory() as workdir:
+            reading = os.path.join(workdir, 'stall')
+            meter = subprocess.Popen([args.meter, 'watch', reading])
+            try:
+                passed, why = run_once(args, name)
+            finally:
+                meter.send_signal(signal.SIGTERM)
+                meter.wait()
+            if passed:
+                return True
+            judged = subprocess.run([args.meter, 'judge', reading, 'Web.' + name, str(set_aside), why],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        print(judged.stdout.strip())
+        if judged.returncode != 0:
+            return False
+        set_aside += 1
     return False
 
 
@@ -592,12 +602,14 @@ def run_once(args, name):
     run = Run(args, name, radio_args)
 
     failed = True
+    why = ''
     started = time.monotonic()
     try:
         wants = test(run)
         failed = False
     except (CaseFailed, TimeoutException, UnexpectedAlertPresentException) as error:
         print('%s: FAILED: %s' % (name, error))
+        why = str(error).splitlines()[0] if str(error) else type(error).__name__
         wants = []
     report = run.finish(failed)
     missing = [want for want in wants if want not in report]
@@ -605,14 +617,16 @@ def run_once(args, name):
         print('%s: FAILED: the radio\'s report has no %s' % (name, missing))
         print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
         failed = True
+        why = 'the radio\'s report has no %s' % missing
     print('%s: %s (%.1f s)' % (name, 'FAILED' if failed else 'passed', time.monotonic() - started))
-    return not failed, report
+    return not failed, why
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--site')
     parser.add_argument('--radio')
+    parser.add_argument('--meter', help='the stall meter, rx-stall-meter: the one rule for running a case again')
     parser.add_argument('--shots')
     parser.add_argument('--axe', help="axe-core's axe.min.js: each scene reached is audited")
     parser.add_argument('--list', action='store_true')
@@ -624,6 +638,7 @@ def main():
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
     for what, path in (('page', os.path.join(args.site or '', 'index.html')), ('emulated radio', args.radio or ''),
+                       ('stall meter', args.meter or ''),
                        ('browser', '/usr/bin/chromium'), ('browser driver', '/usr/bin/chromedriver')):
         if not os.path.exists(path):
             print('skipped: no %s at %s (scripts/web-build makes the page)' % (what, path))
