@@ -289,7 +289,22 @@ def whole_by_keyboard(run):
     check(run.js('return !document.getElementById("button1").hidden;'), 'scene 8 has no OK')
     run.enter_on('button1')
     run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    check_line_settings(run.server.control('log'))
     return [CPU_EQUAL, DSP_EQUAL]
+
+
+def check_line_settings(log):
+    """The port is opened 8N1 with the receive queue's size as the buffer,
+    at 9,600 bit/s and again at 38,400; DTR and RTS are set through setSignals."""
+    opens = [entry['open'] for entry in log if 'open' in entry]
+    check(opens, 'the port was never opened')
+    for options in opens:
+        check((options['dataBits'], options['stopBits'], options['parity'], options['flowControl'],
+               options['bufferSize']) == ('8', '1', 'none', 'none', '32000'), 'opened with %s' % options)
+    rates = [options['baudRate'] for options in opens]
+    check('9600' in rates and '38400' in rates, 'opened at %s' % rates)
+    signals = [entry['signals'] for entry in log if 'signals' in entry]
+    check({'dataTerminalReady': True, 'requestToSend': True} in signals, 'DTR and RTS never on: %s' % signals)
 
 
 def not_needed(run):
