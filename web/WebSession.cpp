@@ -48,25 +48,6 @@ std::string CssColor(uint32_t color)
     return text;
 }
 
-// What a screen reader hears, as the Qt window speaks it: each line's
-// words, blank lines left out, one line each.
-std::string SpokenText(const SceneView& view)
-{
-    std::string spoken;
-    for (const SceneLine& line : view.lines) {
-        const size_t first = line.text.find_first_not_of(" \t");
-        if (first == std::string::npos) {
-            continue;
-        }
-        const size_t last = line.text.find_last_not_of(" \t");
-        if (!spoken.empty()) {
-            spoken += '\n';
-        }
-        spoken += line.text.substr(first, last - first + 1);
-    }
-    return spoken;
-}
-
 // The Flush's settle time, waited in the browser without holding its loop.
 void PageHold(int ms)
 {
@@ -164,7 +145,7 @@ std::string WebSession::ViewJson(const SceneView& view) const
         .Field("enterDefault", ControlName(view.enterDefault))
         .Field("closeRefused", view.closeRefused)
         .Raw("enterPresses", enterPresses)
-        .Field("spoken", SpokenText(view))
+        .Field("spoken", view.spoken)
         .Field("alert", speech != nullptr && speech->alert);
     if (speech != nullptr && speech->progressDescription != nullptr) {
         json.Field("progressDescription", speech->progressDescription);

@@ -289,7 +289,22 @@ def whole_by_keyboard(run):
     check(run.js('return !document.getElementById("button1").hidden;'), 'scene 8 has no OK')
     run.enter_on('button1')
     run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    check_line_settings(run.server.control('log'))
     return [CPU_EQUAL, DSP_EQUAL]
+
+
+def check_line_settings(log):
+    """The port is opened 8N1 with the receive queue's size as the buffer,
+    at 9,600 bit/s and again at 38,400; DTR and RTS are set through setSignals."""
+    opens = [entry['open'] for entry in log if 'open' in entry]
+    check(opens, 'the port was never opened')
+    for options in opens:
+        check((options['dataBits'], options['stopBits'], options['parity'], options['flowControl'],
+               options['bufferSize']) == ('8', '1', 'none', 'none', '32000'), 'opened with %s' % options)
+    rates = [options['baudRate'] for options in opens]
+    check('9600' in rates and '38400' in rates, 'opened at %s' % rates)
+    signals = [entry['signals'] for entry in log if 'signals' in entry]
+    check({'dataTerminalReady': True, 'requestToSend': True} in signals, 'DTR and RTS never on: %s' % signals)
 
 
 def not_needed(run):
@@ -554,34 +569,32 @@ CASES = {
 
 
 # A loaded machine can hold a pseudo-terminal's bytes back past the
-# program's 100 ms resend, and the program then rightly fails. A case that
-# failed runs again on a fresh radio only when a stall meter saw the machine
-# stall for longer than that meanwhile, by the one rule of the stall meter's
-# program (its judge, which says so and writes it to the run's set-aside
-# log); the third set-aside fails it, and any other failure fails it at once.
+# program's 100 ms resend, and the update then rightly fails. A failed case
+# runs again on a fresh radio only when a stall meter saw the machine stall
+# for longer than that meanwhile, by the one rule of the stall meter's
+# program (its judge, which shows it and writes it to the run's set-aside
+# log); nothing the page or the radio reports counts, and the third
+# set-aside fails the case.
 def run_case(args, name):
     set_aside = 0
-    work = tempfile.mkdtemp(prefix='rx-web-meter-')
-    try:
-        for attempt in range(1, 100):
-            reading = os.path.join(work, 'stall%d' % attempt)
+    for attempt in range(1, 100):
+        with tempfile.TemporaryDirectory() as workdir:
+            reading = os.path.join(workdir, 'stall')
             meter = subprocess.Popen([args.meter, 'watch', reading])
             try:
                 passed, why = run_once(args, name)
             finally:
-                meter.terminate()
+                meter.send_signal(signal.SIGTERM)
                 meter.wait()
             if passed:
                 return True
             judged = subprocess.run([args.meter, 'judge', reading, 'Web.' + name, str(set_aside), why],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            print(judged.stdout.strip())
-            if judged.returncode != 0:
-                return False
-            set_aside += 1
-        return False
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+        print(judged.stdout.strip())
+        if judged.returncode != 0:
+            return False
+        set_aside += 1
+    return False
 
 
 def run_once(args, name):
@@ -596,15 +609,15 @@ def run_once(args, name):
         failed = False
     except (CaseFailed, TimeoutException, UnexpectedAlertPresentException) as error:
         print('%s: FAILED: %s' % (name, error))
-        why = str(error)
+        why = str(error).splitlines()[0] if str(error) else type(error).__name__
         wants = []
     report = run.finish(failed)
     missing = [want for want in wants if want not in report]
     if missing and not failed:
         print('%s: FAILED: the radio\'s report has no %s' % (name, missing))
-        why = "the radio's report has no %s" % missing
         print('  radio report:\n    ' + report.strip().replace('\n', '\n    '))
         failed = True
+        why = 'the radio\'s report has no %s' % missing
     print('%s: %s (%.1f s)' % (name, 'FAILED' if failed else 'passed', time.monotonic() - started))
     return not failed, why
 
@@ -613,9 +626,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--site')
     parser.add_argument('--radio')
+    parser.add_argument('--meter', help='the stall meter, rx-stall-meter: the one rule for running a case again')
     parser.add_argument('--shots')
     parser.add_argument('--axe', help="axe-core's axe.min.js: each scene reached is audited")
-    parser.add_argument('--meter', help='the stall meter (rx-stall-meter), which judges a failed attempt')
     parser.add_argument('--list', action='store_true')
     parser.add_argument('cases', nargs='*')
     args = parser.parse_args()
@@ -625,13 +638,11 @@ def main():
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
     for what, path in (('page', os.path.join(args.site or '', 'index.html')), ('emulated radio', args.radio or ''),
+                       ('stall meter', args.meter or ''),
                        ('browser', '/usr/bin/chromium'), ('browser driver', '/usr/bin/chromedriver')):
         if not os.path.exists(path):
             print('skipped: no %s at %s (scripts/web-build makes the page)' % (what, path))
             return 77
-    if not args.meter or not os.path.exists(args.meter):
-        print('no stall meter at %s' % args.meter)
-        return 1
     if args.axe and not os.path.exists(args.axe):
         print('no axe-core at %s (scripts/web-build fetches it)' % args.axe)
         return 1
