@@ -192,6 +192,11 @@ public:
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid = fork();
         if (pid == 0) {
+            // A job of its own, as a shell starts it: a process group whose
+            // parent (this test) is in the same session. Run in an orphaned
+            // group (the test itself started without job control, as under
+            // CI), the kernel would drop the program's stops.
+            setpgid(0, 0);
             const int given[3] = {wiring.in, wiring.out, wiring.err};
             const int plain[3] = {input[0], out, err};
             for (int fd = 0; fd < 3; ++fd) {
