@@ -225,7 +225,7 @@ void EmulatedRadio::Transmit(Clock::time_point now)
         const ssize_t written = write(line.Master(), buffer, n);
         if (written <= 0)
             return;  // the program is not reading: try again shortly
-        radio.Sent(static_cast<size_t>(written));
+        radio.Sent(static_cast<size_t>(written), now);
         if (static_cast<size_t>(written) < n)
             return;
     }

@@ -99,7 +99,7 @@ void MemoryRadio::CatchUp()
     size_t n = 0;
     while ((n = radio->CopyDue(now, buffer, sizeof buffer)) > 0) {
         toProgram.insert(toProgram.end(), buffer, buffer + n);
-        radio->Sent(n);
+        radio->Sent(n, now);
     }
 }
 

@@ -42,6 +42,11 @@ bool RadioLine::Take(const uint8_t* bytes, size_t count, Clock::time_point now, 
     if (Paced()) {
         receivePacer.Took();
     }
+    if (answeredAll && count > 0) {
+        // A paced byte is taken when its stop bit ends: it began one byte time before.
+        turnaround.Add(now - ByteTime(options) - answeredAt);
+        answeredAll = false;
+    }
     bytesReceived += count;
     if (options.checkLineSettings && !lineOk) {
         if (!lineWarned) {
@@ -84,10 +89,14 @@ void RadioLine::NoteRequest(int request, Clock::time_point now)
     lastHeard[request] = Heard {now, bytesSent};
 }
 
-void RadioLine::Sent(size_t count)
+void RadioLine::Sent(size_t count, Clock::time_point now)
 {
     bytesSent += count;
     sendQueue.Drop(count);
+    if (count > 0 && sendQueue.Empty()) {
+        answeredAll = true;
+        answeredAt = now;
+    }
 }
 
 void RadioLine::PowerCycle()
@@ -96,6 +105,7 @@ void RadioLine::PowerCycle()
     sendQueue.Clear();
     receivePacer = ReceivePacer(ByteTime(options));
     lastHeard.clear();
+    answeredAll = false;
     hungUp = false;
 }
 
@@ -112,6 +122,11 @@ void RadioLine::FillReport(RadioReport& report) const
     report.bytesSent = bytesSent;
     report.hungUp = hungUp;
     report.requestsHeldBack = requestsHeldBack;
+    report.turnarounds = turnaround.Count();
+    report.turnaroundsLong = turnaround.LongOnes();
+    report.turnaroundMedianMs = turnaround.PercentileMs(0.5);
+    report.turnaroundP90Ms = turnaround.PercentileMs(0.9);
+    report.turnaroundTotalSeconds = turnaround.TotalSeconds();
 }
 
 std::vector<uint8_t> RadioLine::ReadFlash(bool dsp, uint32_t address, uint32_t count) const

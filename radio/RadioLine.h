@@ -5,6 +5,7 @@
 #include "RadioReport.h"
 #include "ReceivePacer.h"
 #include "SendQueue.h"
+#include "TurnaroundTally.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,10 +39,10 @@ public:
     // the line: the rest is not taken.
     bool Take(const uint8_t* bytes, size_t count, Clock::time_point now, bool lineOk, long speed);
 
-    // The radio's answers due at `now`, up to room bytes; Sent(n) drops
-    // the n that went out.
+    // The radio's answers due at `now`, up to room bytes; Sent(n, now)
+    // drops the n that went out at `now`.
     size_t CopyDue(Clock::time_point now, uint8_t* out, size_t room) const { return sendQueue.CopyDue(now, out, room); }
-    void Sent(size_t count);
+    void Sent(size_t count, Clock::time_point now);
     std::optional<Clock::time_point> NextDue() const { return sendQueue.NextDue(); }
 
     // Off and on in update mode: the protocol starts over, answers in
@@ -75,4 +76,9 @@ private:
     };
     std::map<int, Heard> lastHeard;
     int requestsHeldBack = 0;
+    // From the last answer byte out to the next byte in: the program's
+    // turn-round, as the radio sees it whatever the program runs on.
+    bool answeredAll = false;
+    Clock::time_point answeredAt{};
+    TurnaroundTally turnaround;
 };

@@ -33,6 +33,13 @@ std::string FormatReport(const RadioReport& report)
     text += "identity answers: " + std::to_string(report.identitiesAnswered)
         + ", boot sessions: " + std::to_string(report.bootSessions)
         + ", requests held back on the way: " + std::to_string(report.requestsHeldBack) + "\n";
+    char turn[200];
+    std::snprintf(turn, sizeof turn,
+                  "program's turn-round: %d times, median %.2f ms, 90th percentile %.2f ms, total %.3f s"
+                  " (%d waits of 100 ms or more left out)\n",
+                  report.turnarounds, report.turnaroundMedianMs, report.turnaroundP90Ms,
+                  report.turnaroundTotalSeconds, report.turnaroundsLong);
+    text += turn;
     text += "packets:";
     if (report.packetsByCommand.empty())
         text += " none";

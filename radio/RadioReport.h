@@ -26,6 +26,13 @@ struct RadioReport {
     // program and the radio held them back (a stalled machine, not the
     // program), so the radio answered each and the program heard too much.
     int requestsHeldBack = 0;
+    // The program's turn-round: from an answer's last byte out to the
+    // next byte in, gaps under 100 ms (longer ones are its own waits).
+    int turnarounds = 0;
+    int turnaroundsLong = 0;
+    double turnaroundMedianMs = 0;
+    double turnaroundP90Ms = 0;
+    double turnaroundTotalSeconds = 0;
     std::vector<std::string> faultsInjected;
     std::vector<std::string> protocolErrors;
     FlashReport cpu;

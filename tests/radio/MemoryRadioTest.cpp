@@ -237,3 +237,56 @@ INSTANTIATE_TEST_SUITE_P(
                     PileCase{"identity_then_boot_at_once", {0x82, 0x80}, 0, 0},
                     PileCase{"boot_requests_at_once", {0x80, 0x80}, 0, 1}),
     [](const testing::TestParamInfo<PileCase>& info) { return std::string(info.param.name); });
+
+// The program's turn-round as the radio tells it: from an answer's last
+// byte out to the next request's first byte in, whatever carries the
+// bytes. Waits of 100 ms and more are the program's own and stay out of
+// the figures.
+struct TurnCase {
+    const char* name;
+    bool paced;
+    std::vector<uint32_t> gapsMs;  // from reading the whole answer to the next request
+    int counted;
+    int longOnes;
+    double medianMs;
+    double totalSeconds;
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+class TurnRound : public MemoryCableTest, public testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnRound, IsTimedFromTheLastAnswerByte)
+{
+    RadioOptions options;
+    options.paced = GetParam().paced;
+    Connect(options);
+    Send(Command(0x82));
+    for (uint32_t gap : GetParam().gapsMs) {
+        // The whole answer in; paced, it is out 5.47 ms after the write.
+        while (const auto next = radio->NextMove()) {
+            clock.Advance(*next - clock.Now());
+        }
+        EXPECT_EQ(ReadAll(), older);
+        clock.Advance(gap);
+        Send(Command(0x82));
+    }
+    while (const auto next = radio->NextMove()) {  // the last request taken
+        clock.Advance(*next - clock.Now());
+    }
+    const RadioReport report = radio->Report();
+    EXPECT_EQ(report.turnarounds, GetParam().counted);
+    EXPECT_EQ(report.turnaroundsLong, GetParam().longOnes);
+    EXPECT_NEAR(report.turnaroundMedianMs, GetParam().medianMs, 0.01);
+    EXPECT_NEAR(report.turnaroundTotalSeconds, GetParam().totalSeconds, 1e-6);
+    EXPECT_NE(FormatReport(report).find("program's turn-round: " + std::to_string(GetParam().counted) + " times"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radio, TurnRound,
+    testing::Values(TurnCase{"none_before_the_first_answer", false, {}, 0, 0, 0, 0},
+                    TurnCase{"unpaced", false, {3, 7, 2}, 3, 0, 3.005, 0.012},
+                    TurnCase{"paced_counts_from_the_first_bit", true, {4, 9}, 2, 0, 4.005, 0.013},
+                    TurnCase{"resends_and_pauses_left_out", false, {5, 100, 2700}, 1, 2, 5.005, 0.005}),
+    [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });

@@ -9,6 +9,25 @@
 (function () {
   const scope = self;
   const params = new URLSearchParams(scope.location.search);
+  // The screen wake lock, passed through: what the page asked for and let
+  // go of, for the test to see.
+  if (scope.document !== undefined && scope.navigator.wakeLock) {
+    const wakeLock = scope.navigator.wakeLock;
+    const request = wakeLock.request.bind(wakeLock);
+    const locks = { asked: 0, held: 0, refused: 0 };
+    scope.rxWakeLocks = locks;
+    wakeLock.request = (type) => {
+      locks.asked += 1;
+      return request(type).then((lock) => {
+        locks.held += 1;
+        lock.addEventListener('release', () => { locks.held -= 1; });
+        return lock;
+      }, (error) => {
+        locks.refused += 1;
+        throw error;
+      });
+    };
+  }
   // ?noserial: a browser without Web Serial.
   if (params.has('noserial') || scope.name === 'noserial') {
     delete Object.getPrototypeOf(scope.navigator).serial;
@@ -54,15 +73,13 @@
         const socket = new WebSocket(base.replace(/^http/, 'ws') + '/serial?' + query);
         socket.binaryType = 'arraybuffer';
         let opened = false;
-        socket.onopen = () => {
-          // The bridge refuses a held or pulled port by closing at once;
-          // a port that stays open a moment is the bridge's.
-          setTimeout(() => {
-            if (socket.readyState !== WebSocket.OPEN) return;
-            opened = true;
-            this.attach(socket, options);
-            resolve();
-          }, 30);
+        // The bridge says so once the radio's line is its; a held or
+        // pulled port it closes at once instead.
+        socket.onmessage = (event) => {
+          if (opened || typeof event.data !== 'string' || !JSON.parse(event.data).opened) return;
+          opened = true;
+          this.attach(socket, options);
+          resolve();
         };
         socket.onclose = (event) => {
           if (!opened) {
@@ -76,6 +93,8 @@
     }
 
     attach(socket, options) {
+      this.arrivedAt = null;
+      this.share = { count: 0, totalMs: 0 };
       this.socket = socket;
       this.options = options;
       const port = this;
@@ -83,7 +102,9 @@
         start(controller) {
           port.readController = controller;
           socket.onmessage = (event) => {
-            if (typeof event.data !== 'string') controller.enqueue(new Uint8Array(event.data));
+            if (typeof event.data === 'string') return;
+            port.arrivedAt = performance.now();
+            controller.enqueue(new Uint8Array(event.data));
           };
         },
         cancel() {},
@@ -91,9 +112,24 @@
       this.writable = new WritableStream({
         write(chunk) {
           if (socket.readyState !== WebSocket.OPEN) throw new DOMException('The device has been lost.', 'NetworkError');
+          port.timeShare();
           socket.send(chunk);
         },
       });
+    }
+
+    // The page's own share of each turn-round: from the radio's bytes
+    // reaching the page's side to its next write. The bench sets it
+    // against the whole turn-round the radio sees, to tell the page's time
+    // from the test bridge's.
+    timeShare() {
+      if (this.arrivedAt === null) return;
+      const took = performance.now() - this.arrivedAt;
+      this.arrivedAt = null;
+      // 100 ms and more is a wait of the program's own, left out as the radio leaves it out.
+      if (took >= 100) return;
+      this.share.count += 1;
+      this.share.totalMs += took;
     }
 
     // The bridge went away: a pulled cable ends the stream with an error
@@ -125,6 +161,7 @@
       this.readable = null;
       this.writable = null;
       if (socket && socket.readyState === WebSocket.OPEN) {
+        socket.send(JSON.stringify({ pageShare: this.share }));
         await new Promise((resolve) => {
           socket.onclose = resolve;
           socket.close(1000);
@@ -157,6 +194,12 @@
     requestPort() {
       const answer = scope.rxChooser || params.get('chooser') || 'pick';
       if (answer === 'dismiss') return Promise.reject(new DOMException('No port selected by the user.', 'NotFoundError'));
+      if (answer === 'vanish') {
+        // The cable pulled while the chooser is open, just as its port is picked.
+        const port = this.current();
+        control('pull');
+        return port ? Promise.resolve(port) : Promise.reject(new DOMException('No port selected by the user.', 'NotFoundError'));
+      }
       const port = this.current();
       if (!port) return Promise.reject(new DOMException('No port selected by the user.', 'NotFoundError'));
       this.allowed = true;

@@ -284,11 +284,14 @@ def whole_by_keyboard(run):
     check(re.match(r'^ *(2[5-9]|[3-9]\d|100)% - ', run.driver.title), 'the title does not follow the progress: %r'
           % run.driver.title)
     run.shots_of('scene06-writing')
+    locks = run.js('return window.rxWakeLocks;')
+    check(locks['held'] == 1, 'not one screen wake lock held while writing: %s' % locks)
     run.wait_scene(7, 600)
     run.wait_scene(8, 600)
     check(run.js('return !document.getElementById("button1").hidden;'), 'scene 8 has no OK')
     run.enter_on('button1')
     run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    run.wait_for('the wake lock let go', lambda: run.js('return window.rxWakeLocks.held;') == 0, 10)
     check_line_settings(run.server.control('log'))
     return [CPU_EQUAL, DSP_EQUAL]
 
@@ -535,6 +538,28 @@ def chooser_dismissed(run):
     return ['bytes received: 0, sent: 0']
 
 
+def chooser_vanished(run):
+    """The cable pulled while the chooser is open: scene 1 says the port went
+    away and nothing is opened; plugged in again and picked, the radio
+    answers (and No at the question leaves it unwritten)."""
+    run.open('?chooser=vanish')
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    note = run.wait_for('the note', lambda: run.js('return document.getElementById("port-note").textContent;'), 30)
+    check('went away' in note, 'wrong note: %r' % note)
+    check(run.scene() == 1, 'the page left scene 1')
+    check(not [entry for entry in run.server.control('log') if 'open' in entry], 'a port that went away was opened')
+    run.server.control('plug')
+    run.js('window.rxChooser = "pick";')
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button2')                         # No
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    return ['blocks written: 0', 'update mode left']
+
+
 def port_held(run):
     """A port another program holds: the port-failure scene with the browser's reason."""
     run.server.control('hold')
@@ -560,6 +585,7 @@ CASES = {
     'NoWebSerial': (no_web_serial, []),
     'PlainHttpElsewhere': (plain_http_elsewhere, []),
     'ChooserDismissed': (chooser_dismissed, []),
+    'ChooserVanished': (chooser_vanished, []),
     'PortHeld': (port_held, []),
     'Downgrade': (downgrade, ['--firmware', 'new']),
     'Refused': (refused, ['--firmware', 'refused']),

@@ -67,29 +67,42 @@ def send_frame(sock, opcode, payload, lock):
         sock.sendall(header + payload)
 
 
-def read_exact(sock, n):
-    data = b''
-    while len(data) < n:
-        chunk = sock.recv(n - len(data))
-        if not chunk:
-            raise ConnectionError('closed')
-        data += chunk
-    return data
+def unmask(data, mask):
+    """A client's frame payload unmasked, a whole int at a time (a byte loop
+    in Python costs about 0.1 ms for one of the program's packets)."""
+    n = len(data)
+    if n == 0:
+        return b''
+    key = int.from_bytes((mask * (n // 4 + 1))[:n], 'little')
+    return (int.from_bytes(data, 'little') ^ key).to_bytes(n, 'little')
 
 
-def read_frame(sock):
-    first, second = read_exact(sock, 2)
-    opcode = first & 0x0F
-    n = second & 0x7F
+def take_frame(buffer):
+    """The first whole frame in buffer as (opcode, payload), removed from
+    it; None while it is not all there."""
+    if len(buffer) < 2:
+        return None
+    opcode = buffer[0] & 0x0F
+    n = buffer[1] & 0x7F
+    at = 2
     if n == 126:
-        n = struct.unpack('>H', read_exact(sock, 2))[0]
+        if len(buffer) < 4:
+            return None
+        n = struct.unpack('>H', bytes(buffer[2:4]))[0]
+        at = 4
     elif n == 127:
-        n = struct.unpack('>Q', read_exact(sock, 8))[0]
-    mask = read_exact(sock, 4) if second & 0x80 else b'\0\0\0\0'
-    data = bytearray(read_exact(sock, n))
-    for i in range(n):
-        data[i] ^= mask[i % 4]
-    return opcode, bytes(data)
+        if len(buffer) < 10:
+            return None
+        n = struct.unpack('>Q', bytes(buffer[2:10]))[0]
+        at = 10
+    masked = buffer[1] & 0x80
+    mask = bytes(buffer[at:at + 4]) if masked else b''
+    at += 4 if masked else 0
+    if len(buffer) < at + n:
+        return None
+    payload = bytes(buffer[at:at + n])
+    del buffer[:at + n]
+    return opcode, unmask(payload, mask) if masked else payload
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -191,56 +204,84 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             b.note({'refused': True, 'options': query})
             send_frame(sock, 8, struct.pack('>H', HELD if b.held else PULLED), lock)
             return
-        fd = os.open(b.device, os.O_RDWR | os.O_NOCTTY)
+        fd = os.open(b.device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         tty.setraw(fd)
         b.note({'open': query})
         with b.lock:
             b.sockets.append((sock, lock))
-        stop = threading.Event()
-
-        def radio_to_page():
-            while not stop.is_set():
-                try:
-                    ready, _, _ = select.select([fd], [], [], 0.05)
-                    if not ready:
-                        continue
-                    data = os.read(fd, 4096)
-                except OSError:
-                    break
-                if not data:
-                    break
-                try:
-                    send_frame(sock, 2, data, lock)
-                except OSError:
-                    break
-
-        pump = threading.Thread(target=radio_to_page, daemon=True)
-        pump.start()
+        # The stand-in's open resolves on this: the port is the bridge's.
+        send_frame(sock, 1, b'{"opened":true}', lock)
         try:
-            while True:
-                opcode, data = read_frame(sock)
-                if opcode == 2:
-                    os.write(fd, data)
-                elif opcode == 1:
-                    b.note(json.loads(data))
-                elif opcode == 8:
-                    try:
-                        send_frame(sock, 8, data[:2], lock)
-                    except OSError:
-                        pass
-                    break
-                elif opcode == 9:
-                    send_frame(sock, 10, data, lock)
-        except (ConnectionError, OSError):
-            pass
+            self.pump(sock, lock, fd)
         finally:
-            stop.set()
-            pump.join()
             with b.lock:
                 b.sockets = [s for s in b.sockets if s[0] is not sock]
             b.note({'closed': True})
             os.close(fd)
             self.close_connection = True
+
+    # Both directions in one thread, each byte passed on the moment it
+    # comes: no hand-over between threads on the way.
+    def pump(self, sock, lock, fd):
+        incoming = bytearray()
+        to_radio = b''
+        while True:
+            try:
+                readable, writable, _ = select.select([sock, fd], [fd] if to_radio else [], [])
+            except (OSError, ValueError):
+                return
+            if fd in writable:
+                try:
+                    to_radio = to_radio[os.write(fd, to_radio):]
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    return
+            if fd in readable:
+                try:
+                    data = os.read(fd, 4096)
+                except BlockingIOError:
+                    data = None
+                except OSError:
+                    return
+                if data == b'':
+                    return
+                if data:
+                    try:
+                        send_frame(sock, 2, data, lock)
+                    except OSError:
+                        return
+            if sock in readable:
+                try:
+                    chunk = sock.recv(65536)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                incoming += chunk
+                while True:
+                    frame = take_frame(incoming)
+                    if frame is None:
+                        break
+                    opcode, data = frame
+                    if opcode == 2:
+                        to_radio += data
+                        try:
+                            to_radio = to_radio[os.write(fd, to_radio):]
+                        except BlockingIOError:
+                            pass
+                        except OSError:
+                            return
+                    elif opcode == 1:
+                        self.bridge.note(json.loads(data))
+                    elif opcode == 8:
+                        try:
+                            send_frame(sock, 8, data[:2], lock)
+                        except OSError:
+                            pass
+                        return
+                    elif opcode == 9:
+                        send_frame(sock, 10, data, lock)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
