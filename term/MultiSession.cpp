@@ -4,6 +4,7 @@
 #include "FirmImages.h"
 #include "NoticeLines.h"
 #include "NoticeTable.h"
+#include "Platform.h"
 #include "PortList.h"
 #include "PortWait.h"
 #include "SceneTable.h"
@@ -43,7 +44,8 @@ MultiSession::MultiSession(TermHost& termHost, std::ostream& output, const Multi
       settings(multiSettings),
       hooks(std::move(termHooks)),
       progress(output, multiSettings.terminal, multiSettings.ports.size(), [this] { return host.Columns(); }),
-      shownStage(multiSettings.ports.size(), Scene::PortEntry)
+      shownStage(multiSettings.ports.size(), Scene::PortEntry),
+      tracing(traceOut != nullptr)
 {
     for (size_t i = 0; i < settings.ports.size(); ++i) {
         const int port = settings.ports[i];
@@ -83,12 +85,18 @@ int MultiSession::Run()
     if (agreed != Answer::Yes) {
         return agreed == Answer::No ? ExitStatus::Declined : ExitStatus::Signalled;
     }
+    if (OutputEnds()) {
+        return ExitStatus::OutputFailed;
+    }
     if (!Identify()) {
         LeaveReadyAlone();
         return ExitStatus::Signalled;
     }
+    if (OutputEnds()) {
+        return ExitStatus::OutputFailed;
+    }
     if (!Plan()) {
-        return endRequested ? ExitStatus::Signalled : ExitStatus::Declined;
+        return outputFailed ? ExitStatus::OutputFailed : endRequested ? ExitStatus::Signalled : ExitStatus::Declined;
     }
     Write();
     Table();
@@ -204,7 +212,7 @@ bool MultiSession::Plan()
               + std::to_string((longest + 79) / 60) + " minutes.");
     const SceneRow* row = FindSceneRow(Scene::ConfirmUpdate);
     const Answer start = Ask(TrimmedNotice(NoticeText(row->LastNotice, std::nullopt)), settings.yes, "--yes");
-    if (start != Answer::Yes) {
+    if (start != Answer::Yes || OutputEnds()) {
         LeaveReadyAlone();
         return false;
     }
@@ -218,6 +226,23 @@ bool MultiSession::Plan()
         }
     }
     writingStarted = true;
+    return true;
+}
+
+// An output (or trace) that fails before any radio is written ends the
+// run with its own status, each radio that answered sent out of update
+// mode; once the writing has begun the outcomes give the status, as for
+// one radio.
+bool MultiSession::OutputEnds()
+{
+    const std::string problem = host.OutputProblem();
+    if (problem.empty() || writingStarted) {
+        return false;
+    }
+    const std::string name = ProgramFileName();
+    host.ErrorLine((name.empty() ? "rx77nova-update" : name) + ": " + OutputProblemLine(problem, tracing));
+    LeaveReadyAlone();
+    outputFailed = true;
     return true;
 }
 

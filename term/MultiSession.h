@@ -75,6 +75,7 @@ private:
     bool LeftAlone(const RadioSlot& slot) const;
     void LeaveReadyAlone();
     void FollowWriting();
+    bool OutputEnds();
 
     TermHost& host;
     std::ostream& out;
@@ -86,6 +87,8 @@ private:
     bool writingStarted = false;
     bool writingNow = false;
     bool endRequested = false;
+    bool outputFailed = false;  // the output failed before any radio was written
+    bool tracing = false;
     int heldSignal = 0;  // a signal that came during a settle-time hold
     int heldStop = 0;    // a stop refused during a settle-time hold
     bool heldResumed = false;

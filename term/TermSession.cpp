@@ -346,11 +346,16 @@ void TermSession::EndAtOutcome(int ending)
     }
 }
 
-// What failed: the trace when it is standard error that failed and the
-// trace goes there, else the output.
 std::string TermSession::ProblemLine(const std::string& problem) const
 {
-    const bool traceFailed = trace != nullptr && problem.rfind("standard error", 0) == 0;
+    return OutputProblemLine(problem, trace != nullptr);
+}
+
+// What failed: the trace when it is standard error that failed and the
+// trace goes there, else the output.
+std::string OutputProblemLine(const std::string& problem, bool tracing)
+{
+    const bool traceFailed = tracing && problem.rfind("standard error", 0) == 0;
     return std::string(traceFailed ? "the trace could not be written: " : "the output could not be written: ")
         + problem;
 }

@@ -95,3 +95,8 @@ private:
     bool wrote = false;   // a processor's writing was shown
     bool problemTold = false;  // a failed output was said while writing
 };
+
+// The line that says what could not be written (host.OutputProblem()):
+// the trace, when standard error failed and the trace goes there (tracing).
+std::string OutputProblemLine(const std::string& problem, bool tracing);
+

@@ -54,8 +54,12 @@ public:
 
     int64_t NowMs() const override { return pace.ElapsedMs(); }
     int Columns() const override { return columns; }
+    std::string OutputProblem() const override { return problem; }
+    void ErrorLine(const std::string& text) override { errorLines += text + "\n"; }
 
     int columns = 0;  // the terminal's width; 0: not known
+    std::string problem;     // what OutputProblem says: the output failed
+    std::string errorLines;  // what went to standard error
     std::deque<std::string> typed;
     bool inputEnds = false;
     std::function<bool()> signalWhen;
@@ -668,3 +672,61 @@ TEST_F(MultiRun, ProbedRadioSilentOnceStartedIsNotLeftAlone)
 }
 
 } // namespace
+
+// An output that fails before any radio is written ends the run with its
+// own status, and every radio that answered is sent out of update mode;
+// once the writing has begun, the radios are finished and the outcomes give
+// the status, as for one radio.
+struct OutputCase {
+    const char* name;
+    const char* failsWhen;  // the output has failed once this is on it ("": from the start)
+    bool typedYes;          // the start question answered at the keyboard, not by --yes
+    int status;
+    bool written;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class MultiOutput : public MultiRun, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(MultiOutput, FailsBeforeTheWritingOnly)
+{
+    const OutputCase& c = GetParam();
+    settings.yes = !c.typedYes;
+    StartRadios({{5, RadioOptions {}}, {7, RadioOptions {}}});
+    if (c.typedYes) {
+        console->typed = {"y"};
+    }
+    const std::string when = c.failsWhen;
+    auto fail = [this, when] {
+        if (out.str().find(when) != std::string::npos) {
+            console->problem = "standard output, /dev/full: No space left on device";
+        }
+    };
+    fail();
+    console->eachRest = fail;
+    EXPECT_EQ(RunAll(), c.status) << out.str();
+    for (const int port : {5, 7}) {
+        const RadioReport report = radios.at(port)->Report();
+        if (c.written) {
+            ExpectUpdated(port);
+        } else {
+            EXPECT_EQ(report.blocksWritten, 0) << FormatReport(report);
+            EXPECT_EQ(report.inUpdateMode, report.identitiesAnswered == 0) << FormatReport(report);
+        }
+    }
+    if (!c.written) {
+        EXPECT_NE(console->errorLines.find(": the output could not be written: standard output, /dev/full: "
+                                           "No space left on device\n"),
+                  std::string::npos)
+            << console->errorLines;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Term, MultiOutput,
+    testing::Values(OutputCase {"at_the_caution", "", false, ExitStatus::OutputFailed, false},
+                    OutputCase {"while_asking_the_radios", "COM ports: ", false, ExitStatus::OutputFailed, false},
+                    OutputCase {"at_the_start_question", "at once takes about", true, ExitStatus::OutputFailed, false},
+                    OutputCase {"while_writing", "connecting", false, ExitStatus::Done, true}),
+    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });

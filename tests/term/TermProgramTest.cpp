@@ -1095,6 +1095,36 @@ TEST_F(TermProgram, AllWithRefusedSameAndOldRadios)
     EXPECT_TRUE(written.cpu.matchesImage && written.dsp.matchesImage) << FormatReport(written);
 }
 
+// Several radios with standard output on a full disc: the program ends
+// before any radio is written, says why on standard error, and sends each
+// radio that answered out of update mode.
+TEST_F(TermProgram, SeveralWithTheOutputOnAFullDiscWriteNothing)
+{
+    ASSERT_TRUE(ports.Ok() && runtime.Ok() && files.Ok());
+    std::vector<std::unique_ptr<EmulatedRadio>> radios;
+    for (int i = 0; i < 2; ++i) {
+        radios.push_back(std::make_unique<EmulatedRadio>(RadioOptions {}));
+        ASSERT_TRUE(radios.back()->Start()) << radios.back()->Error();
+        ASSERT_TRUE(radios.back()->LinkAs(ports.Path(), RadioCom + i));
+    }
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    Wiring wiring;
+    wiring.out = full;
+    run = Start({"--port", std::to_string(RadioCom) + "," + std::to_string(RadioCom + 1), "--agree", "--yes"}, {},
+                wiring);
+    close(full);
+    EXPECT_EQ(run->Wait(30000), ExitStatus::OutputFailed) << run->Err();
+    EXPECT_NE(run->Err().find(": the output could not be written: standard output, /dev/full: "), std::string::npos)
+        << run->Err();
+    run.reset();
+    for (const auto& radio : radios) {
+        radio->Stop();
+        const RadioReport report = radio->Report();
+        EXPECT_EQ(report.blocksWritten, 0) << FormatReport(report);
+    }
+}
+
 // --- several radios at once ---------------------------------------------------
 
 // Radios paced at the cable's speed, each on its own pseudo-terminal and
