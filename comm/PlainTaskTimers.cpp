@@ -45,7 +45,7 @@ private:
     {
         startedAt = now;
         if (source != nullptr) {
-            source->clock.Expect(now + interval);
+            source->clock.Expect(now + interval, this);
         }
     }
 

@@ -8,10 +8,16 @@ class TickClock {
 public:
     virtual ~TickClock() = default;
     virtual uint32_t Now() const = 0;
-    // A count-down or timer on this clock runs out when Now() reaches `at`.
-    // The real clock ignores it; a clock that a harness moves uses it to
-    // jump straight to the next moment at which anything can happen.
-    virtual void Expect(uint32_t at) const { (void)at; }
+    // A count-down or timer on this clock runs out when Now() reaches `at`;
+    // `owner` (when given) names it, so that a restart replaces the moment
+    // its last start gave. The real clock ignores it; a clock that a harness
+    // moves uses it to jump straight to the next moment at which anything
+    // can happen.
+    virtual void Expect(uint32_t at, const void* owner = nullptr) const
+    {
+        (void)at;
+        (void)owner;
+    }
 };
 
 // The system's clock (made by the platform layer: on Linux CLOCK_MONOTONIC

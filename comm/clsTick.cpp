@@ -10,7 +10,7 @@ void clsTick::Start(uint32_t ms)
     timeout = ms;
     start = clock->Now();
     armed = true;
-    clock->Expect(start + ms);
+    clock->Expect(start + ms, this);
 }
 
 uint32_t clsTick::Remaining()

@@ -136,10 +136,26 @@ void BootLoader::Answer(std::string_view point, std::vector<uint8_t> bytes, std:
             emission.bytes.insert(emission.bytes.end(), bytes.begin(), bytes.end());
         break;
     case FaultKind::Late:
-        if (quiet)
+        // Where nothing is answered, the radio is busy that long all the same.
+        if (!quiet)
+            emission.bytes = std::move(bytes);
+        emission.delayMs = fault->lateMs;
+        break;
+    case FaultKind::Corrupt:
+        if (quiet || bytes.empty())
             return;
         emission.bytes = std::move(bytes);
-        emission.delayMs = fault->lateMs;
+        emission.bytes[0] ^= 0x01;
+        break;
+    case FaultKind::Drop:
+        if (quiet || bytes.empty())
+            return;
+        emission.bytes.assign(bytes.begin() + 1, bytes.end());
+        break;
+    case FaultKind::Break:
+        emission.bytes = {0x00};
+        if (!quiet)
+            emission.bytes.insert(emission.bytes.end(), bytes.begin(), bytes.end());
         break;
     }
     out.push_back(std::move(emission));
@@ -221,6 +237,7 @@ void BootLoader::HandleCommand(uint8_t code, std::vector<Emission>& out)
     case commandExit:
         StartOver();
         phase = Phase::Off;
+        Answer("exit", {}, out, true);
         break;
     default:
         errors.push_back("unknown command 33 90 82 " + Hex(code, 2).substr(2));
@@ -281,6 +298,7 @@ void BootLoader::FeedMarker(uint8_t byte, std::vector<Emission>& out)
         Heard(markerRequest);
         phase = Phase::Sync;
         command.clear();
+        recent.clear();
         Answer("marker", {answerMarker}, out);
     } else if (std::memcmp(recent.data(), other, markerLength) == 0) {
         Refuse(std::string("boot marker ") + other + " after the boot request of the other processor",
@@ -296,8 +314,20 @@ void BootLoader::FeedSync(uint8_t byte, std::vector<Emission>& out)
         HandleCommand(code, out);
         return;
     }
-    if (byte != 0x00)
-        return;  // repeated marker bytes, and anything else, until the 0x00
+    if (byte != 0x00) {
+        // A marker repeated before its 0x55 reached the program is answered
+        // again; anything else is ignored until the 0x00.
+        recent.push_back(byte);
+        if (recent.size() > markerLength)
+            recent.erase(recent.begin());
+        const char* own = dspSession ? dspMarker : cpuMarker;
+        if (recent.size() == markerLength && std::memcmp(recent.data(), own, markerLength) == 0) {
+            Heard(markerRequest);
+            recent.clear();
+            Answer("marker", {answerMarker}, out);
+        }
+        return;
+    }
     phase = Phase::Key;
     Answer("sync", {0x00}, out);
 }

@@ -5,7 +5,7 @@
 namespace {
 constexpr std::string_view pointNames[] = {
     "ident", "boot",      "marker",    "sync",      "key",      "model", "version", "size", "writer",
-    "writer_aa", "dsp_ready", "sys_check", "sys_data", "data", "sum",     "dsp_sum", "end"};
+    "writer_aa", "dsp_ready", "sys_check", "sys_data", "data", "sum",     "dsp_sum", "end", "exit"};
 constexpr std::string_view blockPrefix = "block";
 
 bool TakePrefix(std::string_view& text, std::string_view prefix)
@@ -35,6 +35,9 @@ const char* FaultPlan::KindName(FaultKind kind)
     case FaultKind::Noise: return "noise";
     case FaultKind::Late: return "late";
     case FaultKind::WrongLater: return "wrong later byte";
+    case FaultKind::Corrupt: return "corrupted byte";
+    case FaultKind::Drop: return "dropped byte";
+    case FaultKind::Break: return "break";
     }
     return "?";
 }
@@ -71,7 +74,7 @@ bool FaultPlan::Set(const std::vector<Fault>& faults, std::string& error)
             error = "fault at \"" + fault.point + "\": a negative delay";
             return false;
         }
-        if (fault.kind == FaultKind::WrongLater && fault.nth < 1) {
+        if (fault.nth < 1) {
             error = "fault at \"" + fault.point + "\": passes are counted from 1";
             return false;
         }
@@ -88,7 +91,7 @@ const Fault* FaultPlan::Fire(std::string_view point, Session session, int block)
         const bool matches = entry.block > 0 ? entry.block == block : entry.name == point;
         if (!matches)
             continue;
-        if (entry.fault.kind == FaultKind::WrongLater && ++entry.passes < entry.fault.nth)
+        if (++entry.passes < entry.fault.nth)
             continue;
         entry.fired = !entry.fault.everyTime;
         std::string text = std::string(KindName(entry.fault.kind));
@@ -96,6 +99,8 @@ const Fault* FaultPlan::Fire(std::string_view point, Session session, int block)
             text += " " + std::to_string(entry.fault.lateMs) + " ms";
         if (entry.fault.kind == FaultKind::WrongLater)
             text += " " + std::to_string(entry.fault.nth);
+        else if (entry.fault.nth > 1)
+            text += " (pass " + std::to_string(entry.fault.nth) + ")";
         text += " at " + entry.fault.point;
         if (session != NoSession)
             text += session == DspSession ? " (DSP)" : " (main processor)";

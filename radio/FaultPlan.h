@@ -34,7 +34,7 @@ private:
         int block = 0;
         int target = NoSession;  // or the only session it fires in
         bool fired = false;
-        int passes = 0;  // times its point was passed, for WrongLater
+        int passes = 0;  // times its point was passed, for a fault at a later pass
     };
     static bool Parse(const Fault& fault, Entry& entry);
 

@@ -5,6 +5,9 @@
 #include <charconv>
 
 namespace {
+// The latency timer most USB-serial adapters (FTDI's among them) come with.
+constexpr int defaultAdapterLatencyMs = 16;
+
 bool ParseNumber(const std::string& text, int low, int high, int& value)
 {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -45,6 +48,12 @@ bool ParseKind(std::string kind, Fault& fault)
         fault.everyTime = true;
         kind.pop_back();
     }
+    const size_t at = kind.rfind('@');
+    if (at != std::string::npos) {
+        if (!ParseNumber(kind.substr(at + 1), 1, 65535, fault.nth))
+            return false;
+        kind.erase(at);
+    }
     const std::string late = "late=";
     if (kind.rfind(late, 0) == 0) {
         fault.kind = FaultKind::Late;
@@ -61,7 +70,10 @@ bool ParseKind(std::string kind, Fault& fault)
     } kinds[] = {{"silent", FaultKind::Silent},
                  {"wrong", FaultKind::WrongByte},
                  {"hangup", FaultKind::HangUp},
-                 {"noise", FaultKind::Noise}};
+                 {"noise", FaultKind::Noise},
+                 {"corrupt", FaultKind::Corrupt},
+                 {"drop", FaultKind::Drop},
+                 {"break", FaultKind::Break}};
     for (const auto& k : kinds) {
         if (kind == k.name) {
             fault.kind = k.kind;
@@ -75,16 +87,23 @@ bool ParseKind(std::string kind, Fault& fault)
 std::string RadioUsage()
 {
     return "usage: rx77nova-radio --port-dir DIR --com N [--firmware old|new|same|blank|badtext|refused]\n"
-           "                      [--paced] [--echo-writer] [--system-area-matches] [--fault POINT:KIND]...\n"
+           "                      [--paced] [--latency MS] [--adapter[=MS]] [--echo-writer]\n"
+           "                      [--system-area-matches] [--fault POINT:KIND]...\n"
            "  Emulates an RX-77NOVA in update mode on a pseudo-terminal linked as DIR/comN\n"
            "  (run the program with RX77NOVA_PORT_DIR=DIR). Serves until SIGINT or SIGTERM,\n"
            "  then prints what it saw. SIGUSR1 switches the radio off and on (update mode\n"
            "  again, flash kept, a hung-up line replaced).\n"
+           "  --latency MS   every answer starts MS ms after its request (a slow radio)\n"
+           "  --adapter[=MS] answers reach the computer as a USB-serial adapter hands them\n"
+           "                 over: when its latency timer runs out (16 ms unless given) or\n"
+           "                 62 bytes are waiting\n"
            "  POINT: ident boot marker sync key model version size writer writer_aa dsp_ready\n"
-           "         sys_check sys_data data sum dsp_sum end blockN; cpu. or dsp. in front\n"
-           "         limits it to one processor\n"
-           "  KIND:  silent wrong hangup noise late=MS wrong=N (right until the N-th pass);\n"
-           "         a trailing * fires it every time\n";
+           "         sys_check sys_data data sum dsp_sum end exit blockN; cpu. or dsp. in\n"
+           "         front limits it to one processor\n"
+           "  KIND:  silent wrong hangup noise late=MS wrong=N (right until the N-th pass)\n"
+           "         corrupt (one bit of the answer's first byte flipped) drop (its first\n"
+           "         byte lost) break (a 0x00 before it, as a break reads); @N after the\n"
+           "         kind fires it at the N-th pass, a trailing * every time\n";
 }
 
 bool ParseFault(const std::string& text, Fault& fault, std::string& error)
@@ -118,7 +137,16 @@ bool ParseRadioArgs(const std::vector<std::string>& args, RadioArgs& out, std::s
             out.options.echoWriter = true;
         } else if (arg == "--system-area-matches") {
             out.options.systemAreaMatches = true;
-        } else if (arg == "--port-dir" || arg == "--com" || arg == "--firmware" || arg == "--fault") {
+        } else if (arg == "--adapter") {
+            out.options.adapterLatencyMs = defaultAdapterLatencyMs;
+        } else if (arg.rfind("--adapter=", 0) == 0) {
+            const std::string value = arg.substr(std::string("--adapter=").size());
+            if (!ParseNumber(value, 1, 255, out.options.adapterLatencyMs)) {
+                error = arg + ": a latency timer from 1 to 255 ms";
+                return false;
+            }
+        } else if (arg == "--port-dir" || arg == "--com" || arg == "--firmware" || arg == "--fault"
+                   || arg == "--latency") {
             if (!hasValue) {
                 error = arg + " needs a value";
                 return false;
@@ -129,6 +157,11 @@ bool ParseRadioArgs(const std::vector<std::string>& args, RadioArgs& out, std::s
             } else if (arg == "--com") {
                 if (!ParseNumber(value, 1, 256, out.com)) {
                     error = "--com " + value + ": not a number from 1 to 256";
+                    return false;
+                }
+            } else if (arg == "--latency") {
+                if (!ParseNumber(value, 0, 600000, out.options.latencyMs)) {
+                    error = "--latency " + value + ": not a number of milliseconds from 0 to 600000";
                     return false;
                 }
             } else if (arg == "--firmware") {

@@ -21,10 +21,16 @@ RadioLine::Clock::duration ByteTime(const RadioOptions& options)
 {
     return options.paced ? pacedByteTime : RadioLine::Clock::duration::zero();
 }
+
+
+RadioLine::Clock::duration LatencyTimer(const RadioOptions& options)
+{
+    return std::chrono::milliseconds(options.adapterLatencyMs);
+}
 } // namespace
 
 RadioLine::RadioLine(const RadioOptions& options)
-    : options(options), sendQueue(ByteTime(options)), receivePacer(ByteTime(options))
+    : options(options), sendQueue(ByteTime(options), LatencyTimer(options)), receivePacer(ByteTime(options))
 {
 }
 
@@ -69,7 +75,7 @@ bool RadioLine::Take(const uint8_t* bytes, size_t count, Clock::time_point now, 
                 HangUp();
                 return false;
             }
-            sendQueue.Push(answer.bytes, now + std::chrono::milliseconds(answer.delayMs));
+            sendQueue.Push(answer.bytes, now + std::chrono::milliseconds(answer.delayMs + options.latencyMs));
         }
     }
     return true;

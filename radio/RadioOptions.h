@@ -28,20 +28,25 @@ enum class FaultKind {
     Late,       // the answer lateMs late; later answers queue behind it
     WrongLater, // right the first nth - 1 times the point is passed, then as WrongByte:
                 // at "writer", the nth byte of the program echoed wrong
+    Corrupt,    // noise on the line: one bit of the answer's first byte flipped
+    Drop,       // the answer's first byte lost on the line
+    Break,      // a break on the line before the answer: the computer reads it as one 0x00
 };
 
 // A fault at a named point of the protocol. Points: "ident", "boot",
 // "marker", "sync", "key", "model", "version", "size", "writer",
 // "writer_aa", "dsp_ready", "sys_check", "sys_data", "data", "sum",
-// "dsp_sum", "end", or "block N" (the N-th data packet, command 0 or 8,
-// counted from 1 since the last boot request). "cpu." or "dsp." in front
-// limits it to that processor's boot session.
+// "dsp_sum", "end", "exit", or "block N" (the N-th data packet, command 0
+// or 8, counted from 1 since the last boot request). "cpu." or "dsp." in
+// front limits it to that processor's boot session. Where nothing is
+// answered ("end", "exit", "writer" unless echoed), Late holds the radio's
+// line that long: whatever it answers next waits behind it.
 struct Fault {
     std::string point;
     FaultKind kind = FaultKind::Silent;
     int lateMs = 0;
     bool everyTime = false;  // default: fires once
-    int nth = 1;             // WrongLater: the pass it fires at, from 1
+    int nth = 1;             // the pass it fires at, from 1 (from then on, with everyTime)
 };
 
 struct RadioOptions {
@@ -53,6 +58,8 @@ struct RadioOptions {
     bool keepsOldVersion = false;     // keep reporting the versions it started with, whatever is written
     bool paced = false;               // 38,400 bit/s, 10 bits a byte, both ways
     bool checkLineSettings = true;    // bytes sent at another speed than 38400 8N1 are garbage
+    int latencyMs = 0;                // every answer starts this much later (a slow radio)
+    int adapterLatencyMs = 0;         // behind a USB adapter with this latency timer (0: none)
     std::vector<Fault> faults;
     const FirmwareSet* images = nullptr;  // null: the built-in records
 };

@@ -74,6 +74,7 @@ clsMainSeq::clsMainSeq(const FirmwareSet& firmware, SeqPlatform platform)
       stepTimer(platform.clock),
       resendTimer(platform.clock),
       delayTimer(platform.clock),
+      settleTimer(platform.clock),
       random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
 {
     ClosePort();
@@ -282,12 +283,14 @@ clsMainSeq::Answer clsMainSeq::AwaitAnswer(uint8_t expected, SeqEvent wrong)
     return Answer::Other;
 }
 
-void clsMainSeq::Repeat(const uint8_t* request, int count)
+bool clsMainSeq::Repeat(const uint8_t* request, int count)
 {
-    if (resendTimer.Remaining() == 0) {
-        Send(request, count);
-        resendTimer.Start(ResendInterval);
+    if (resendTimer.Remaining() != 0) {
+        return false;
     }
+    Send(request, count);
+    resendTimer.Start(ResendInterval);
+    return true;
 }
 
 void clsMainSeq::ClosePort()
@@ -420,6 +423,8 @@ void clsMainSeq::DoIdentSetup()
     Flush();
     resendTimer.Start(0);
     stepTimer.Start(IdentTimeout);
+    identRequests = 0;
+    identSeen = 0;
     state = Ident_Wait;
 }
 
@@ -431,10 +436,52 @@ void clsMainSeq::DoIdentWait()
             state = evaluated ? Select : Evaluate;
         }
     } else if (n > identLength) {
-        stepTimer.Start(0);  // more than one answer at once: fail now
-    } else if (n <= 0) {
-        Repeat(IdentRequest, sizeof IdentRequest);
+        SettleIdentCopies(n);
+    } else if (n <= 0 && Repeat(IdentRequest, sizeof IdentRequest)) {
+        ++identRequests;
     }
+}
+
+// An answer later than the repeat interval arrives together with the answer
+// to the repeat, as the radio answers every request it hears. Once the input
+// has stopped growing, whole copies of one answer, no more than the requests
+// sent, count as that answer; anything else fails as no answer. When the
+// time-out comes first, the copies may still be arriving: a last copy cut
+// short is then taken as one on its way, if it begins as the others do.
+void clsMainSeq::SettleIdentCopies(int n)
+{
+    if (n != identSeen) {
+        identSeen = n;
+        settleTimer.Start(IdentSettleMs);
+    }
+    const bool timeUp = stepTimer.Remaining() == 0;
+    if (settleTimer.Remaining() != 0 && !timeUp) {
+        return;
+    }
+    if (TakeIdentCopies(n, timeUp)) {
+        state = evaluated ? Select : Evaluate;
+    } else {
+        stepTimer.Start(0);  // the time-out follows in this very step
+    }
+}
+
+bool clsMainSeq::TakeIdentCopies(int n, bool lastMayBeShort)
+{
+    const int copies = (n + identLength - 1) / identLength;
+    if ((n % identLength != 0 && !lastMayBeShort) || copies > identRequests) {
+        return false;
+    }
+    std::vector<uint8_t> input(static_cast<size_t>(n));
+    if (comm->Read(input.data(), n) != n) {
+        return false;
+    }
+    for (int at = identLength; at < n; at += identLength) {
+        if (std::memcmp(input.data(), input.data() + at, std::min(identLength, n - at)) != 0) {
+            return false;
+        }
+    }
+    std::memcpy(ident, input.data(), identLength);
+    return true;
 }
 
 void clsMainSeq::DoEvaluate()

@@ -27,6 +27,11 @@ public:
 
     // A request not answered within this many milliseconds is sent again.
     static constexpr int ResendIntervalMs = 100;
+    // More than one identity answer waiting is judged only once the input
+    // has stopped growing for this long: longer than a USB adapter's usual
+    // latency timer (16 ms; some wait longer), so that a copy it still holds
+    // is not taken for a broken one.
+    static constexpr int IdentSettleMs = 60;
 
     // The built-in firmware on the platform's port, clock and hold, with
     // timers of its own.
@@ -98,6 +103,8 @@ private:
     void DoCommOpen(bool retry);
     void DoIdentSetup();
     void DoIdentWait();
+    void SettleIdentCopies(int n);
+    bool TakeIdentCopies(int n, bool lastMayBeShort);
     void DoEvaluate();
     void DoSelect();
     void DoImageSetup();
@@ -120,8 +127,8 @@ private:
     // Reads the one answer byte a waiting state is after. Another byte
     // fails at once with `wrong`, or is ignored when `wrong` is EvNone.
     Answer AwaitAnswer(uint8_t expected, SeqEvent wrong);
-    // Sends a request again once resendTimer has run out.
-    void Repeat(const uint8_t* request, int count);
+    // Sends a request again once resendTimer has run out; true when it did.
+    bool Repeat(const uint8_t* request, int count);
     // The time-out rule of the waiting states, for a step that began in `entry`.
     void TimeOut(SeqState entry);
     void Fail(SeqEvent ev, SeqState next);
@@ -166,6 +173,11 @@ private:
     int blocksTotal = 0;
     uint8_t keyByte = 0;
     WriteCursor cursor;
+    // The identity wait: requests sent since Ident_Setup, and the input
+    // count last seen while more than one answer was waiting.
+    int identRequests = 0;
+    int identSeen = 0;
+    clsTick settleTimer;
     std::vector<uint8_t> blockBuffer;
     std::vector<uint8_t> txBuffer;
     const ProcessorProfile* profile = nullptr;

@@ -611,21 +611,117 @@ TEST_P(SeqShortIdentity, StopsTheRequestsThenTimesOut)
 
 INSTANTIATE_TEST_SUITE_P(Seq, SeqShortIdentity, testing::Range(1, 17));
 
-class SeqLongIdentity : public SeqSteps, public testing::WithParamInterface<int> {};
+// More than one answer's worth at once: the request is repeated every 100 ms
+// and the radio answers each, so an answer later than that comes with the
+// answer to the repeat. Once the input has stopped growing (or the time-out
+// has come), whole copies of one answer, no more than the requests sent,
+// are that answer; anything else is no answer.
+struct IdentityPile {
+    const char* name;
+    // What arrives, in bursts, at these ms after the first request.
+    std::vector<std::pair<int, std::vector<uint8_t>>> bursts;
+    bool taken;      // the question follows; else EvNoAnswer
+    int decidedAt;   // ms after the first request
+};
 
-// More than one answer at once fails in the step that sees it.
-TEST_P(SeqLongIdentity, FailsInTheStepThatSeesIt)
+void PrintTo(const IdentityPile& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<uint8_t> OneIdentity = Identity("X.XX-XXX", 'E', "        ");
+
+std::vector<uint8_t> Copies(int n, const std::vector<uint8_t>& one = OneIdentity)
 {
-    identity.resize(static_cast<size_t>(GetParam()), 'X');
-    seq->StartUpdate();
-    ASSERT_TRUE(RunToEvent(EvNoAnswer));
-    const std::vector<int64_t> asked = WritesOf(IdentRequest);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(EventAt(EvNoAnswer), asked[0] + 1);  // the answer is there at the next tick
-    EXPECT_EQ(seq->GetState(), Standby);
+    std::vector<uint8_t> all;
+    for (int i = 0; i < n; ++i) {
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seq, SeqLongIdentity, testing::Values(18, 19, 34, 100));
+std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8_t> Part(const std::vector<uint8_t>& bytes, size_t from, size_t count)
+{
+    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+std::vector<uint8_t> Altered(std::vector<uint8_t> bytes, size_t at)
+{
+    bytes[at] ^= 0x01;
+    return bytes;
+}
+
+class SeqIdentityPile : public SeqSteps, public testing::WithParamInterface<IdentityPile> {};
+
+TEST_P(SeqIdentityPile, WholeCopiesAreTheAnswerAnythingElseIsNone)
+{
+    const IdentityPile& c = GetParam();
+    silentIn = {Ident_Wait};
+    ASSERT_TRUE(RunTo(Ident_Wait));
+    Tick();  // the first request
+    const std::vector<int64_t> asked = WritesOf(IdentRequest);
+    ASSERT_EQ(asked.size(), 1u);
+    const int64_t first = asked[0];
+    size_t next = 0;
+    int64_t decided = -1;
+    for (int n = 0; n < 6000 && decided < 0; ++n) {
+        const int64_t now = static_cast<int64_t>(clock.Now());
+        while (next < c.bursts.size() && now - first >= c.bursts[next].first) {
+            Give(c.bursts[next].second);
+            ++next;
+        }
+        const SeqEvent event = Tick();
+        if (event == EvNoAnswer || seq->GetState() == Evaluate || seq->GetState() == Confirm) {
+            decided = ticks.back().at - first;
+        }
+    }
+    ASSERT_GE(decided, 0) << "nothing was decided";
+    if (c.taken) {
+        Tick();
+        EXPECT_EQ(events, (std::vector<SeqEvent>{EvConfirmUpdate}));
+        EXPECT_EQ(seq->GetWriteTime(), 440);
+        EXPECT_EQ(line->incoming.size(), 0u) << "the other copies are dropped";
+    } else {
+        EXPECT_EQ(events, (std::vector<SeqEvent>{EvNoAnswer}));
+        EXPECT_EQ(seq->GetState(), Standby);
+    }
+    EXPECT_EQ(decided, c.decidedAt);
+    // No request goes out once anything has come.
+    for (const int64_t at : WritesOf(IdentRequest)) {
+        EXPECT_LT(at - first, c.bursts.front().first + 1);
+    }
+}
+
+constexpr int Settle = clsMainSeq::IdentSettleMs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Seq, SeqIdentityPile,
+    testing::Values(
+        IdentityPile{"one_byte_more", {{0, Join(OneIdentity, {'X'})}}, false, 1 + Settle},
+        IdentityPile{"twenty_two_bytes", {{0, Join(OneIdentity, {1, 2, 3, 4, 5})}}, false, 1 + Settle},
+        IdentityPile{"one_and_a_half", {{0, Join(OneIdentity, Part(OneIdentity, 0, 16))}}, false, 1 + Settle},
+        IdentityPile{"a_hundred_bytes", {{0, std::vector<uint8_t>(100, 'X')}}, false, 1 + Settle},
+        IdentityPile{"two_copies_one_request", {{0, Copies(2)}}, false, 1 + Settle},
+        IdentityPile{"late_150_with_the_repeat", {{150, Copies(2)}}, true, 150 + Settle},
+        IdentityPile{"two_that_differ", {{150, Join(OneIdentity, Altered(OneIdentity, 3))}}, false, 150 + Settle},
+        IdentityPile{"second_copy_in_two_bursts",
+                     {{150, Join(OneIdentity, Part(OneIdentity, 0, 5))}, {180, Part(OneIdentity, 5, 12)}},
+                     true, 180 + Settle},
+        IdentityPile{"five_copies_at_450", {{450, Copies(5)}}, true, 450 + Settle},
+        IdentityPile{"six_copies_at_450", {{450, Copies(6)}}, false, 450 + Settle},
+        // Judged at the time-out (4999 ms after the first request, which goes
+        // out a step after the count-down starts) when the settle would end past it.
+        IdentityPile{"fifty_copies_at_4990", {{4990, Copies(50)}}, true, 4999},
+        IdentityPile{"eighteen_bytes_at_4990", {{4990, Join(OneIdentity, {'.'})}}, false, 4999},
+        // At the time-out a last copy may still be arriving.
+        IdentityPile{"copies_still_arriving_at_the_time_out", {{4990, Join(Copies(3), Part(OneIdentity, 0, 9))}}, true, 4999},
+        IdentityPile{"broken_copy_at_the_time_out", {{4990, Join(Copies(3), Altered(Part(OneIdentity, 0, 9), 4))}}, false, 4999},
+        IdentityPile{"cut_short_before_the_time_out", {{4000, Join(Copies(3), Part(OneIdentity, 0, 9))}}, false, 4000 + Settle}),
+    [](const testing::TestParamInfo<IdentityPile>& info) { return std::string(info.param.name); });
 
 // --- answers the sequencer takes as they are ----------------------------------
 

@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"boot_silent", "boot", FaultKind::Silent, EvBoot, TargetCpu},
         FailCase{"boot_wrong_byte_ignored", "boot", FaultKind::WrongByte, EvNone, 0},
         FailCase{"marker_silent", "marker", FaultKind::Silent, EvBoot, TargetCpu},
-        FailCase{"marker_wrong_byte", "marker", FaultKind::WrongByte, EvBoot, TargetCpu},
+        FailCase{"marker_wrong_byte_ignored", "marker", FaultKind::WrongByte, EvNone, 0},
         FailCase{"sync_silent", "sync", FaultKind::Silent, EvHandshake, TargetCpu},
         FailCase{"key_silent", "key", FaultKind::Silent, EvHandshake, TargetCpu},
         FailCase{"key_wrong_byte", "key", FaultKind::WrongByte, EvHandshake, TargetCpu},

@@ -14,7 +14,7 @@ public:
     explicit ManualClock(uint32_t start = 0) : now(start) {}
 
     uint32_t Now() const override { return now; }
-    void Expect(uint32_t at) const override;
+    void Expect(uint32_t at, const void* owner = nullptr) const override;
 
     // Wraps at 2^32 like the platform's count.
     void Advance(uint32_t ms) { now += ms; }
@@ -30,6 +30,10 @@ private:
     uint32_t now;
     // A few count-downs run at once; a fixed list keeps the clock off the
     // heap, which the fuzz harness watches.
-    mutable std::array<uint32_t, 32> expected{};
+    struct Moment {
+        uint32_t at;
+        const void* owner;  // the count-down whose start gave it, or null
+    };
+    mutable std::array<Moment, 32> expected{};
     mutable size_t count = 0;
 };
