@@ -17,10 +17,32 @@ std::string DeviceName(int number)
     return "\\\\.\\COM" + std::to_string(number);
 }
 
-// GetTickCount wraps after about 49.7 days, as the count-downs expect.
+// Milliseconds from the performance counter, truncated to 32 bits so that
+// they wrap as GetTickCount's do. GetTickCount moves in steps of the system
+// timer (15.6 ms by default), so a 100 ms repeat measured by it came after
+// 85 to 100 ms, and every count-down ran short by up to a step.
 class WindowsTickClock final : public TickClock {
 public:
-    uint32_t Now() const override { return GetTickCount(); }
+    WindowsTickClock()
+    {
+        LARGE_INTEGER f {};
+        QueryPerformanceFrequency(&f);  // never fails from Windows XP on
+        frequency = f.QuadPart > 0 ? f.QuadPart : 1;
+    }
+
+    uint32_t Now() const override
+    {
+        LARGE_INTEGER now {};
+        QueryPerformanceCounter(&now);
+        // Whole seconds and the rest apart: ticks * 1000 would overflow
+        // after some weeks at a 10 MHz counter.
+        const int64_t seconds = now.QuadPart / frequency;
+        const int64_t rest = now.QuadPart % frequency;
+        return static_cast<uint32_t>(seconds * 1000 + rest * 1000 / frequency);
+    }
+
+private:
+    int64_t frequency = 1;
 };
 
 } // namespace

@@ -68,7 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
                                "POINT:KIND"},
                       ArgsCase{"block_zero", {"--port-dir", "d", "--com", "1", "--fault", "block0:noise"}, false,
                                "block0"},
-                      ArgsCase{"unknown_argument", {"--port-dir", "d", "--com", "1", "--loud"}, false, "--loud"}),
+                      ArgsCase{"unknown_argument", {"--port-dir", "d", "--com", "1", "--loud"}, false, "--loud"},
+                      ArgsCase{"latency_without_value", {"--port-dir", "d", "--com", "1", "--latency"}, false,
+                               "needs a value"},
+                      ArgsCase{"negative_latency", {"--port-dir", "d", "--com", "1", "--latency", "-5"}, false,
+                               "--latency -5"},
+                      ArgsCase{"adapter_timer_zero", {"--port-dir", "d", "--com", "1", "--adapter=0"}, false,
+                               "1 to 255"},
+                      ArgsCase{"adapter_timer_not_a_number", {"--port-dir", "d", "--com", "1", "--adapter=soon"}, false,
+                               "1 to 255"},
+                      ArgsCase{"pass_zero", {"--port-dir", "d", "--com", "1", "--fault", "ident:late=150@0"}, false,
+                               "unknown kind"},
+                      ArgsCase{"pass_not_a_number", {"--port-dir", "d", "--com", "1", "--fault", "ident:drop@x"}, false,
+                               "unknown kind"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ToolArgsOptions, EveryOptionLands)
@@ -95,6 +107,44 @@ TEST(ToolArgsOptions, EveryOptionLands)
     EXPECT_EQ(parsed.options.faults[1].point, "dsp.sum");
     EXPECT_EQ(parsed.options.faults[1].kind, FaultKind::WrongByte);
     EXPECT_TRUE(parsed.options.faults[1].everyTime);
+    EXPECT_EQ(parsed.options.latencyMs, 0);
+    EXPECT_EQ(parsed.options.adapterLatencyMs, 0);
+}
+
+TEST(ToolArgsOptions, TheFieldsOptionsLand)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int latencyMs;
+        int adapterMs;
+    };
+    for (const Case& c : {Case{{"--latency", "150"}, 150, 0}, Case{{"--adapter"}, 0, 16},
+                          Case{{"--adapter=50", "--latency", "0"}, 0, 50}}) {
+        std::vector<std::string> args = {"--port-dir", "d", "--com", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RadioArgs parsed;
+        std::string error;
+        ASSERT_TRUE(ParseRadioArgs(args, parsed, error)) << error;
+        EXPECT_EQ(parsed.options.latencyMs, c.latencyMs) << c.args[0];
+        EXPECT_EQ(parsed.options.adapterLatencyMs, c.adapterMs) << c.args[0];
+    }
+    struct KindCase {
+        const char* text;
+        FaultKind kind;
+        int nth;
+        bool everyTime;
+    };
+    for (const KindCase& k : {KindCase{"ident:late=150@3", FaultKind::Late, 3, false},
+                              KindCase{"cpu.sync:corrupt", FaultKind::Corrupt, 1, false},
+                              KindCase{"data:drop@2*", FaultKind::Drop, 2, true},
+                              KindCase{"exit:break", FaultKind::Break, 1, false}}) {
+        Fault fault;
+        std::string error;
+        ASSERT_TRUE(ParseFault(k.text, fault, error)) << k.text << ": " << error;
+        EXPECT_EQ(fault.kind, k.kind) << k.text;
+        EXPECT_EQ(fault.nth, k.nth) << k.text;
+        EXPECT_EQ(fault.everyTime, k.everyTime) << k.text;
+    }
 }
 
 // The tool itself, started as a user would start it.

@@ -471,6 +471,26 @@ TEST_F(SeqOverPty, WholeUpdateOfBothProcessors)
     });
 }
 
+// Real time, real termios: the identity answered 150 ms late at each of the
+// three connections, so that every time it arrives together with the answer
+// to the repeat.
+TEST_F(SeqOverPty, IdentityLateAtEveryConnectionCompletes)
+{
+    RadioOptions options;
+    for (const int pass : {1, 2, 3}) {
+        Fault late{"ident", FaultKind::Late, 150};
+        late.nth = pass;
+        options.faults.push_back(late);
+    }
+    AttemptOnFreshRadios(options, [&] {
+        RunToCompletion();
+        EXPECT_EQ(driver->Events(), (std::vector<SeqEvent>{EvConfirmUpdate, EvUpdatingCpu, EvUpdatingDsp, EvCompleted}))
+            << FormatReport(Report());
+        EXPECT_EQ(Report().faultsInjected.size(), 3u) << FormatReport(Report());
+        ExpectFlashesEqualImages();
+    });
+}
+
 TEST_F(SeqOverPty, HangUpInTheDataThenARetryCompletes)
 {
     RadioOptions options;

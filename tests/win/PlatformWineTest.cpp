@@ -44,3 +44,23 @@ TEST(PlatformOnWine, TheClockCountsMilliseconds)
     EXPECT_GE(passed, 80u);
     EXPECT_LT(passed, 5000u);
 }
+
+// The count-downs run on the performance counter: read over and over for
+// 100 ms, the clock takes most millisecond values on the way. The system
+// timer's count (GetTickCount) would give six or seven, one a 15.6 ms step.
+TEST(PlatformOnWine, TheClockMovesInSingleMilliseconds)
+{
+    const uint32_t start = PlatformClock().Now();
+    uint32_t last = start;
+    int values = 1;
+    while (last - start < 100) {
+        const uint32_t now = PlatformClock().Now();
+        if (now != last) {
+            ++values;
+            last = now;
+        }
+    }
+    // A loaded machine takes the processor away for a few time slices; the
+    // steps of the system timer cannot give more than seven.
+    EXPECT_GE(values, 30) << "distinct readings in 100 ms";
+}
