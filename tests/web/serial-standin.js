@@ -98,17 +98,22 @@
       this.socket = socket;
       this.options = options;
       const port = this;
-      this.readable = new ReadableStream({
-        start(controller) {
-          port.readController = controller;
-          socket.onmessage = (event) => {
-            if (typeof event.data === 'string') return;
-            port.arrivedAt = performance.now();
-            controller.enqueue(new Uint8Array(event.data));
-          };
-        },
-        cancel() {},
-      }, { highWaterMark: 0 });
+      this.newReadable();
+      socket.onmessage = (event) => {
+        if (typeof event.data === 'string') {
+          // The bridge's word that the line had an error here: as in
+          // Chromium, the stream ends with it and port.readable gives a new
+          // one; no byte is lost.
+          const lineError = JSON.parse(event.data).lineError;
+          if (lineError) {
+            try { port.readController.error(new DOMException('A ' + lineError + ' on the line.', lineError)); } catch (_) {}
+            port.newReadable();
+          }
+          return;
+        }
+        port.arrivedAt = performance.now();
+        port.readController.enqueue(new Uint8Array(event.data));
+      };
       this.writable = new WritableStream({
         write(chunk) {
           if (socket.readyState !== WebSocket.OPEN) throw new DOMException('The device has been lost.', 'NetworkError');
@@ -116,6 +121,16 @@
           socket.send(chunk);
         },
       });
+    }
+
+    newReadable() {
+      const port = this;
+      this.readable = new ReadableStream({
+        start(controller) {
+          port.readController = controller;
+        },
+        cancel() {},
+      }, { highWaterMark: 0 });
     }
 
     // The page's own share of each turn-round: from the radio's bytes
@@ -149,6 +164,11 @@
 
     setSignals(signals) {
       if (!this.socket) return Promise.reject(new DOMException('The port is closed.', 'InvalidStateError'));
+      // A port without modem lines: Chromium reports the system's refusal as a NetworkError.
+      if (control('state').noSignals) {
+        this.socket.send(JSON.stringify({ signalsRefused: signals }));
+        return Promise.reject(new DOMException('Failed to set control signals.', 'NetworkError'));
+      }
       this.socket.send(JSON.stringify({ signals }));
       return Promise.resolve();
     }

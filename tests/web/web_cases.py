@@ -377,6 +377,39 @@ def pulled_then_retry(run):
     return [CPU_EQUAL, DSP_EQUAL]
 
 
+# The scenes of a failed run: the port, no answer, cannot update, the
+# versions, the processors' failures.
+FAILURE_SCENES = [10, 11, 12, 13, 14, 15, 16]
+
+
+def framing_error_mid_cpu(run):
+    """A framing error in the middle of the CPU's data: the stream ends with
+    it and the port gives a new one, no byte lost; the page reads on and the
+    update completes, as a native port sees one bad byte at most."""
+    # About a third into the main processor's blocks (each answered by one byte).
+    run.server.control('lineerror?after=2000&kind=FramingError')
+    start_update(run)
+    run.wait_scene([5, 6], 60)
+    ended = run.wait_scene([8] + FAILURE_SCENES, 900)
+    check(ended == 8, 'the update ended in scene %d, not 8' % ended)
+    log = run.server.control('log')
+    check(any(entry.get('lineError') == 'FramingError' for entry in log), 'no framing error was given: %s' % log)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def signals_refused(run):
+    """A port that refuses the modem lines (Chromium's NetworkError from
+    setSignals) opened fine: the update goes on and completes."""
+    run.server.control('nosignals')
+    start_update(run)
+    run.wait_scene([5, 6], 60)
+    ended = run.wait_scene([8] + FAILURE_SCENES, 900)
+    check(ended == 8, 'the update ended in scene %d, not 8' % ended)
+    log = run.server.control('log')
+    check(any('signalsRefused' in entry for entry in log), 'the modem lines were never refused: %s' % log)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
 def downgrade(run):
     """Newer firmware in the radio: the downgrade question, then No ends it
     and sends the radio out of update mode; nothing is written."""
@@ -591,6 +624,8 @@ CASES = {
     'Refused': (refused, ['--firmware', 'refused']),
     'DspBootSilent': (dsp_boot_silent, ['--fault', 'dsp.boot:silent']),
     'OfflineAndInstallable': (offline_and_installable, []),
+    'FramingErrorMidCpu': (framing_error_mid_cpu, []),
+    'SignalsRefused': (signals_refused, []),
 }
 
 

@@ -15,7 +15,11 @@ Control (HTTP GET, for the test):
   /control/hold     another program holds the port: opens fail
   /control/free     it lets go again
   /control/log      what the stand-in did (opens with their options, signals)
-  /control/state    {plugged, generation} (the stand-in asks it)
+  /control/state    {plugged, generation, noSignals} (the stand-in asks it)
+  /control/lineerror?after=N&kind=K  once the radio has sent N bytes, the
+                    stream ends with a line error K (FramingError, ...) and a
+                    new one goes on, no byte lost, as Chromium does
+  /control/nosignals  the port refuses the modem lines (a NetworkError)
 """
 import base64
 import hashlib
@@ -48,6 +52,9 @@ class Bridge:
         self.generation = 1
         self.sockets = []
         self.log = []
+        self.no_signals = False
+        self.line_error = None   # (after how many of the radio's bytes, which error)
+        self.from_radio = 0
 
     def note(self, entry):
         with self.lock:
@@ -136,7 +143,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.headers.get('Upgrade', '').lower() == 'websocket':
             return self.serial()
         if path.startswith('/control/'):
-            return self.control(path[len('/control/'):])
+            # The line error's switch carries its own query.
+            what = self.path if path == '/control/lineerror' else path
+            return self.control(what[len('/control/'):])
         name = path.lstrip('/') or 'index.html'
         if name in ('index.html', 'worker.js'):
             return self.injected(name)
@@ -159,7 +168,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def control(self, what):
         b = self.bridge
         if what == 'state':
-            return self.reply(json.dumps({'plugged': b.plugged, 'generation': b.generation}))
+            return self.reply(json.dumps({'plugged': b.plugged, 'generation': b.generation,
+                                          'noSignals': b.no_signals}))
         if what == 'log':
             with b.lock:
                 return self.reply(json.dumps(b.log))
@@ -178,6 +188,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             with b.lock:
                 b.plugged = True
                 b.generation += 1
+        elif what.startswith('lineerror?'):
+            query = dict(p.split('=', 1) for p in what.split('?', 1)[1].split('&'))
+            with b.lock:
+                b.line_error = (int(query['after']), query['kind'])
+                b.from_radio = 0
+        elif what == 'nosignals':
+            b.no_signals = True
         elif what == 'hold':
             b.held = True
         elif what == 'free':
@@ -248,7 +265,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     return
                 if data:
                     try:
-                        send_frame(sock, 2, data, lock)
+                        self.send_from_radio(sock, lock, data)
                     except OSError:
                         return
             if sock in readable:
@@ -282,6 +299,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                         return
                     elif opcode == 9:
                         send_frame(sock, 10, data, lock)
+
+
+    # The radio's bytes to the stand-in; where a line error is due, the
+    # stand-in hears of it between the bytes before and the bytes after.
+    def send_from_radio(self, sock, lock, data):
+        b = self.bridge
+        with b.lock:
+            due = b.line_error
+            before = b.from_radio
+            b.from_radio += len(data)
+            if due and before + len(data) >= due[0]:
+                b.line_error = None
+        if not due or before + len(data) < due[0]:
+            send_frame(sock, 2, data, lock)
+            return
+        split = max(0, due[0] - before)
+        if split > 0:
+            send_frame(sock, 2, data[:split], lock)
+        send_frame(sock, 1, json.dumps({'lineError': due[1]}).encode(), lock)
+        b.note({'lineError': due[1], 'after': due[0]})
+        if split < len(data):
+            send_frame(sock, 2, data[split:], lock)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

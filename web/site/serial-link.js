@@ -23,6 +23,18 @@ function answerOfError(error) {
   }
 }
 
+// A break, a framing, parity or overrun error and a full receive buffer end
+// the current readable stream but leave the port open: port.readable then
+// gives a new stream, and the line goes on as a native port's would after
+// one bad byte. Anything else (a NetworkError above all) means the device
+// is gone.
+const recoverableLineErrors = new Set(['BreakError', 'FramingError', 'ParityError', 'BufferOverrunError',
+  'BufferOverflowError']);
+
+// How long a close waits for what was written to leave (the exit command
+// above all), as a native port's close drains first.
+const drainLimitMs = 2000;
+
 function reasonOf(error) {
   if (!error) return '';
   const name = error.name ? error.name + ': ' : '';
@@ -41,6 +53,8 @@ class SerialLink {
     this.queued = 0;
     this.inFlight = 0;        // bytes handed to the writer and not yet written
     this.lost = false;        // the cable went away or the stream broke
+    this.lineErrors = [];     // recoverable errors read past, by name
+    this.listened = new WeakSet();  // ports whose disconnect is listened to
     this.reason = '';
     this.arrivals = [];       // who waits for the next bytes
     if (serial) {
@@ -103,7 +117,13 @@ class SerialLink {
       return answerOfError(error);
     }
     this.port = port;
-    port.addEventListener('disconnect', () => this.lose(new DOMException('The device was disconnected.', 'NetworkError')));
+    if (!this.listened.has(port)) {
+      // Once a port, whatever the number of opens; only the port in use counts.
+      this.listened.add(port);
+      port.addEventListener('disconnect', () => {
+        if (port === this.port) this.lose(new DOMException('The device was disconnected.', 'NetworkError'));
+      });
+    }
     this.writer = port.writable.getWriter();
     this.reader = port.readable.getReader();
     this.readDone = this.readLoop(this.reader);
@@ -111,16 +131,29 @@ class SerialLink {
   }
 
   async readLoop(reader) {
-    try {
-      for (;;) {
-        const { value, done } = await reader.read();
-        if (done) break;
-        if (value && value.length > 0) this.take(value);
+    for (;;) {
+      let failure = null;
+      try {
+        for (;;) {
+          const { value, done } = await reader.read();
+          if (done) break;
+          if (value && value.length > 0) this.take(value);
+        }
+      } catch (error) {
+        failure = error || new DOMException('The stream failed.', 'UnknownError');
       }
-    } catch (error) {
-      if (reader === this.reader) this.lose(error);
-    } finally {
       try { reader.releaseLock(); } catch (_) { /* already released */ }
+      // Ended by close, or by another reader taking over.
+      if (!failure || reader !== this.reader) return;
+      const port = this.port;
+      if (recoverableLineErrors.has(failure.name) && port && port.readable) {
+        this.lineErrors.push(failure.name);
+        reader = port.readable.getReader();
+        this.reader = reader;
+        continue;
+      }
+      this.lose(failure);
+      return;
     }
   }
 
@@ -156,10 +189,23 @@ class SerialLink {
       await this.readDone;
     }
     if (writer) {
+      if (!this.lost) await this.drain(writer);
       try { writer.releaseLock(); } catch (_) { /* a write still pending keeps it */ }
     }
     try { await port.close(); } catch (_) { /* a port that went away is closed */ }
     this.inFlight = 0;
+  }
+
+  // Closing the writer waits until what was written has left; port.close()
+  // alone would drop it. A line that never drains is given up after the limit.
+  async drain(writer) {
+    let timer = null;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(false), drainLimitMs); });
+    const drained = await Promise.race([writer.close().then(() => true, () => false), late]);
+    clearTimeout(timer);
+    if (!drained) {
+      try { await writer.abort(); } catch (_) { /* a broken stream is aborted anyway */ }
+    }
   }
 
   // Web Serial changes no setting of an open port: close, open again.
@@ -181,8 +227,10 @@ class SerialLink {
       await this.port.setSignals({ dataTerminalReady: dtr, requestToSend: rts });
       return true;
     } catch (error) {
-      // A device without modem lines refuses them; the line still works.
-      return error && error.name === 'NotSupportedError';
+      // A device without modem lines refuses them (Chromium says
+      // NetworkError, as for every refusal of the system); the line still
+      // works. A device that is gone ends the read loop as well.
+      return !!error && (error.name === 'NotSupportedError' || error.name === 'NetworkError') && !this.lost;
     }
   }
 
