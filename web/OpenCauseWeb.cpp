@@ -18,7 +18,7 @@ std::string OpenCauseText(int, OpenFailure failure, int, const std::vector<ComPo
     const std::string said = reason.empty() ? std::string() : " The browser says: " + reason;
     switch (failure) {
     case OpenFailure::Busy:
-        return "Cause: the port you picked is in use by another program or another tab." + said;
+        return "Cause: the system would not open the port you picked." + said;
     case OpenFailure::Missing:
         return "Cause: the port you picked is no longer there: plug the cable in and pick it again." + said;
     case OpenFailure::Permission:

@@ -50,8 +50,9 @@
   }
 
   class StandInPort extends EventTarget {
-    constructor(generation) {
+    constructor(generation, portInfo = info) {
       super();
+      this.portInfo = portInfo;
       this.generation = generation;
       this.socket = null;
       this.readable = null;
@@ -59,7 +60,7 @@
     }
 
     getInfo() {
-      return Object.assign({}, info);
+      return Object.assign({}, this.portInfo);
     }
 
     open(options) {
@@ -197,16 +198,27 @@
       this.allowed = scope.document === undefined;  // the worker sees the ports the page allowed
     }
 
-    current() {
-      const state = control('state');
+    current(state = control('state')) {
       if (!state.plugged) return null;
       if (!this.ports.has(state.generation)) this.ports.set(state.generation, new StandInPort(state.generation));
       return this.ports.get(state.generation);
     }
 
     getPorts() {
-      const port = this.allowed ? this.current() : null;
-      return Promise.resolve(port ? [port] : []);
+      const state = control('state');
+      const port = this.allowed ? this.current(state) : null;
+      const ports = port ? [port] : [];
+      // A port the worker sees that the page did not when the user picked:
+      // a second adapter of the same kind, or a Bluetooth serial port, which
+      // has no USB ids. Opened, it would reach the same radio here; a real
+      // one would be another radio, or none.
+      if (scope.document === undefined && state.extra) {
+        if (!this.extraPorts) {
+          this.extraPorts = { twin: new StandInPort(0), bluetooth: new StandInPort(0, { bluetoothServiceClassId: 0x1101 }) };
+        }
+        ports.unshift(this.extraPorts[state.extra]);
+      }
+      return Promise.resolve(ports);
     }
 
     // The chooser: the test says what the user does with it

@@ -410,6 +410,34 @@ def signals_refused(run):
     return [CPU_EQUAL, DSP_EQUAL]
 
 
+def ports_changed_since_pick(run):
+    """A port appears between the pick and the open, first in the list: a
+    second adapter with the same USB ids, then a Bluetooth serial port
+    without any. Each time the worker opens no port that could be another
+    than the one picked and asks for the pick again; picked again with the
+    lists alike, the update completes."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    for extra in ('extra-twin', 'extra-bluetooth'):
+        run.wait_scene(1)
+        run.server.control(extra)
+        run.click('button1')
+        run.wait_scene(10, 60)
+        lines = run.lines()
+        check('pick the port again' in lines, '%s: no word of picking again in %r' % (extra, lines))
+        check(not any('open' in entry for entry in run.server.control('log')), '%s: a port was opened' % extra)
+        run.click('button1')                     # Retry
+    run.server.control('noextra')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(4, 60)
+    run.click('button1')
+    ended = run.wait_scene([8] + FAILURE_SCENES, 900)
+    check(ended == 8, 'the update ended in scene %d, not 8' % ended)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
 def downgrade(run):
     """Newer firmware in the radio: the downgrade question, then No ends it
     and sends the radio out of update mode; nothing is written."""
@@ -603,7 +631,10 @@ def port_held(run):
     run.click('button1')
     run.wait_scene(10, 60)
     lines = run.lines()
-    check('in use by another program' in lines and 'NetworkError' in lines, 'no cause in %r' % lines)
+    # Chromium says NetworkError for every refusal of the system; on Linux
+    # the page names the usual causes.
+    check('would not open' in lines and 'NetworkError' in lines and 'dialout' in lines
+          and 'another program holds the port' in lines, 'no cause in %r' % lines)
     return ['bytes received: 0, sent: 0']
 
 
@@ -626,6 +657,7 @@ CASES = {
     'OfflineAndInstallable': (offline_and_installable, []),
     'FramingErrorMidCpu': (framing_error_mid_cpu, []),
     'SignalsRefused': (signals_refused, []),
+    'PortsChangedSincePick': (ports_changed_since_pick, []),
 }
 
 

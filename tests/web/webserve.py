@@ -20,6 +20,10 @@ Control (HTTP GET, for the test):
                     stream ends with a line error K (FramingError, ...) and a
                     new one goes on, no byte lost, as Chromium does
   /control/nosignals  the port refuses the modem lines (a NetworkError)
+  /control/extra-twin, /control/extra-bluetooth  a port appears first in the
+                    worker's list after the pick: an adapter with the same
+                    USB ids, or a Bluetooth serial port without any;
+                    /control/noextra takes it away
 """
 import base64
 import hashlib
@@ -53,6 +57,7 @@ class Bridge:
         self.sockets = []
         self.log = []
         self.no_signals = False
+        self.extra = ''
         self.line_error = None   # (after how many of the radio's bytes, which error)
         self.from_radio = 0
 
@@ -158,7 +163,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         query = self.path.split('?', 1)[1] if '?' in self.path else ''
         if name == 'index.html':
             tag = '<script src="/test/serial-standin.js?%s"></script>\n' % query
-            text = text.replace('<script src="page.js">', tag + '<script src="page.js">', 1)
+            text = text.replace('<script src="serial-link.js">', tag + '<script src="serial-link.js">', 1)
             kind = 'text/html'
         else:
             text = "importScripts('/test/serial-standin.js');\n" + text
@@ -169,7 +174,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         b = self.bridge
         if what == 'state':
             return self.reply(json.dumps({'plugged': b.plugged, 'generation': b.generation,
-                                          'noSignals': b.no_signals}))
+                                          'noSignals': b.no_signals, 'extra': b.extra}))
         if what == 'log':
             with b.lock:
                 return self.reply(json.dumps(b.log))
@@ -195,6 +200,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 b.from_radio = 0
         elif what == 'nosignals':
             b.no_signals = True
+        elif what in ('extra-twin', 'extra-bluetooth', 'noextra'):
+            b.extra = what[len('extra-'):] if what != 'noextra' else ''
         elif what == 'hold':
             b.held = True
         elif what == 'free':

@@ -261,12 +261,20 @@ class Page {
     return true;
   }
 
-  // Scene 1 hands the core the port picked (the chooser first when none is).
+  // Scene 1 hands the core the port picked (the chooser first when none is):
+  // its place in the browser's list as it stands now, and the whole list, so
+  // that the worker opens that port or none.
   async pickedPort() {
     if (ui.portList.value === '' && !(await this.choosePort())) return false;
-    const index = Number(ui.portList.value);
-    const port = this.ports[index];
-    this.send({ type: 'port', index, info: port && port.getInfo ? port.getInfo() : {} });
+    const port = this.ports[Number(ui.portList.value)];
+    const ports = await navigator.serial.getPorts();
+    const index = ports.indexOf(port);
+    if (index < 0) {
+      ui.portNote.textContent = Texts.portGone;
+      await this.listPorts();
+      return false;
+    }
+    this.send({ type: 'port', index, infos: portInfos(ports) });
     return true;
   }
 

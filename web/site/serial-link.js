@@ -35,6 +35,40 @@ const recoverableLineErrors = new Set(['BreakError', 'FramingError', 'ParityErro
 // above all), as a native port's close drains first.
 const drainLimitMs = 2000;
 
+// Chromium reports every refusal of the operating system to open a port as
+// a NetworkError; what it usually means depends on where the page runs.
+function refusalHint(userAgent) {
+  if (/Android/i.test(userAgent)) {
+    return 'On Android this usually means that the permission to use the USB device was refused, or that ' +
+      'another app uses it: unplug the cable, plug it in again and allow this browser to use it.';
+  }
+  if (/Linux|X11|CrOS/i.test(userAgent)) {
+    return 'On Linux this usually means that your account may not use serial ports (add it to the group ' +
+      'dialout: sudo adduser $USER dialout, then log out and in again), or that another program holds the port.';
+  }
+  return 'Another program may hold the port (a terminal program, or this page in another browser), ' +
+    'or the adapter\'s driver is missing.';
+}
+
+// What the browser tells of each port, in the order it lists them: the page
+// sends its list with the pick, and the worker opens only when its own list
+// is the same, so that the port opened is the one the user picked.
+function portInfos(ports) {
+  return ports.map((port) => {
+    const info = port.getInfo ? port.getInfo() : {};
+    return {
+      usbVendorId: info.usbVendorId, usbProductId: info.usbProductId,
+      bluetoothServiceClassId: info.bluetoothServiceClassId,
+    };
+  });
+}
+
+function sameInfos(a, b) {
+  return Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((x, i) =>
+    x.usbVendorId === b[i].usbVendorId && x.usbProductId === b[i].usbProductId &&
+    x.bluetoothServiceClassId === b[i].bluetoothServiceClassId);
+}
+
 function reasonOf(error) {
   if (!error) return '';
   const name = error.name ? error.name + ': ' : '';
@@ -44,7 +78,7 @@ function reasonOf(error) {
 class SerialLink {
   constructor(serial) {
     this.serial = serial;     // navigator.serial of the worker
-    this.picked = null;       // {index, info}: which of getPorts() the user picked
+    this.picked = null;       // {index, infos}: which of getPorts() the user picked, and the page's list
     this.port = null;
     this.reader = null;
     this.readDone = null;     // the read loop's end
@@ -64,22 +98,20 @@ class SerialLink {
     }
   }
 
-  // The port the user picked on the page: its place in getPorts() and what
-  // the browser tells of it, to find the same port here.
-  pick(index, info) {
-    this.picked = { index, info: info || {} };
+  // The port the user picked on the page: its place in getPorts() and the
+  // page's whole list at that moment.
+  pick(index, infos) {
+    this.picked = { index, infos: infos || [] };
   }
 
+  // The picked port when this side lists the same ports in the same order;
+  // otherwise none (two identical adapters, a port plugged or pulled since
+  // the pick, ports without USB ids could all be taken for another).
   async findPort() {
     if (!this.serial || !this.picked) return null;
     const ports = await this.serial.getPorts();
-    const same = (port) => {
-      const info = port.getInfo ? port.getInfo() : {};
-      return info.usbVendorId === this.picked.info.usbVendorId && info.usbProductId === this.picked.info.usbProductId;
-    };
-    const at = ports[this.picked.index];
-    if (at && same(at)) return at;
-    return ports.find(same) || null;
+    if (!sameInfos(portInfos(ports), this.picked.infos)) return null;
+    return ports[this.picked.index] || null;
   }
 
   async open(options) {
@@ -88,6 +120,10 @@ class SerialLink {
     this.chunks = [];
     this.queued = 0;
     this.inFlight = 0;
+    if (!this.serial) {
+      this.reason = 'This browser gives the page\'s worker no serial ports.';
+      return OpenAnswer.other;
+    }
     let port;
     try {
       port = await this.findPort();
@@ -96,7 +132,9 @@ class SerialLink {
       return OpenAnswer.other;
     }
     if (!port) {
-      this.reason = this.picked ? 'The port you picked is not there any more.' : 'No port was picked.';
+      this.reason = this.picked
+        ? 'The serial ports changed since you picked one (a cable plugged in or pulled): pick the port again.'
+        : 'No port was picked.';
       return OpenAnswer.missing;
     }
     return this.openPort(port, options);
@@ -114,6 +152,7 @@ class SerialLink {
       });
     } catch (error) {
       this.reason = reasonOf(error);
+      if (error && error.name === 'NetworkError') this.reason += ' ' + refusalHint(self.navigator.userAgent || '');
       return answerOfError(error);
     }
     this.port = port;
@@ -293,3 +332,4 @@ class SerialLink {
 }
 
 self.SerialLink = SerialLink;
+self.portInfos = portInfos;

@@ -49,7 +49,7 @@ async function handle(input) {
       post('input', await call('rx_session_open_card', [], []));
       return false;
     case 'port':
-      link.pick(input.index, input.info);
+      link.pick(input.index, input.infos);
       return false;
     case 'press':
       return withText(input.portText || '', async (text) => {
