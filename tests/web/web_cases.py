@@ -168,9 +168,22 @@ class Run:
         self.wait_for('scene %s' % wanted, lambda: self.scene() in wanted, limit)
         # The buttons follow the sequencer's rest (OK is enabled once it can start).
         time.sleep(0.1)
+        self.check_focus()
         self.shot()
         self.audit()
         return self.scene()
+
+    def check_focus(self):
+        """The button the scene gives the focus has it once it can take it
+        (a disabled button takes none: the page must focus it after
+        enabling it), so that Space and a screen reader start there."""
+        state = ('const s = document.getElementById("scene"), b = document.getElementById(s.dataset.focus);'
+                 'return [s.dataset.focus, b ? !b.hidden && !b.disabled : false,'
+                 ' document.activeElement ? document.activeElement.id : ""];')
+        wanted, usable, _ = self.js(state)
+        if wanted not in ('button1', 'button2') or not usable:
+            return
+        self.wait_for('the focus on %s' % wanted, lambda: self.js(state)[2] == wanted, 5)
 
     def shot(self):
         scene = self.scene()

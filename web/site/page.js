@@ -160,6 +160,25 @@ class Page {
     }
     this.gauges = gauges;
     this.drawGauges();
+    // After the gauges: a button they still held disabled takes no focus.
+    if (reaction && reaction.view) {
+      this.wantedFocus = reaction.view.focus;
+      this.focusAsWanted();
+    }
+  }
+
+  // The focus the scene gives, once its button can take it: a disabled
+  // button takes none, and the sequencer may enable OK a tick after the
+  // scene is drawn.
+  focusAsWanted() {
+    const button = this.wantedFocus === 'button1' ? ui.button1 : this.wantedFocus === 'button2' ? ui.button2 : null;
+    if (!button) {
+      this.wantedFocus = null;
+      return;
+    }
+    if (button.disabled || button.hidden) return;
+    button.focus();
+    this.wantedFocus = null;
   }
 
   draw(view) {
@@ -167,6 +186,7 @@ class Page {
     ui.message.hidden = true;
     ui.scene.hidden = false;
     ui.scene.dataset.scene = String(view.scene);
+    ui.scene.dataset.focus = view.focus || 'none';
     ui.banner.classList.toggle('compact', view.scene !== 0);
     ui.notices.replaceChildren(...view.lines.map((line) => {
       const p = document.createElement('p');
@@ -187,8 +207,6 @@ class Page {
     this.drawButton(ui.button2, view.showButton2, view.caption2);
     ui.button1.classList.toggle('at-second-place', view.button1AtSecondPlace);
     if (!view.closeRefused) ui.closingNote.hidden = true;
-    if (view.focus === 'button1') ui.button1.focus();
-    if (view.focus === 'button2') ui.button2.focus();
     this.say(view.spoken, view.alert);
   }
 
@@ -205,6 +223,7 @@ class Page {
     // The card's buttons are the card's; the main window's OK follows the sequencer.
     const onCard = this.view && this.view.scene === 0;
     ui.button1.disabled = !onCard && !g.okEnabled;
+    if (this.wantedFocus) this.focusAsWanted();
     this.keepAwake();
   }
 
