@@ -509,6 +509,43 @@ def offline_and_installable(run):
     return ['bytes received: 0, sent: 0']
 
 
+def new_release(run):
+    """A new release on the server: the service worker keeps it whole in a
+    cache of its own, deletes the old one, and the open page says that a
+    reload brings it; reloaded, the page works."""
+    run.open()
+    run.wait_scene(0)
+    run.wait_for('the service worker in charge', lambda: run.js('return navigator.serviceWorker.controller !== null;'), 60)
+    names = run.driver.execute_async_script('caches.keys().then(arguments[0]);')
+    check(len(names) == 1 and names[0].startswith('rx77nova-update-page-'), 'not one cache of a release: %s' % names)
+    run.server.control('newrelease')
+    run.driver.execute_async_script('navigator.serviceWorker.getRegistration().then((r) => r.update())'
+                                    '.then(() => arguments[0](), () => arguments[0]());')
+    run.wait_for('the word of a new release',
+                 lambda: run.js('const n = document.getElementById("release-note");'
+                                'return !n.hidden && n.textContent.includes("new release");'), 60)
+    # The old release's cache goes once the new one is active (a moment after it took charge).
+    keys = lambda: run.driver.execute_async_script('caches.keys().then(arguments[0]);')
+    settled = run.wait_for('the old release\'s cache deleted',
+                           lambda: len(keys()) == 1, 20)
+    names = keys()
+    check(settled and names[0].startswith('rx77nova-update-page-next-'), 'not the new release\'s cache: %s' % names)
+    run.driver.refresh()
+    run.wait_scene(0, 60)
+    run.click('button1')
+    run.wait_scene(1, 60)
+    return ['bytes received: 0, sent: 0']
+
+
+def opened_from_a_file(run):
+    """The page opened as a file (a double click on index.html): a clear
+    message, not a blank page."""
+    run.driver.get('file://' + os.path.abspath(os.path.join(run.args.site, 'index.html')))
+    run.wait_for('the message', lambda: run.message().startswith('This page must be opened from a web server'), 30)
+    check('scripts/run --web' in run.message(), 'no word of how to serve it: %r' % run.message())
+    return ['bytes received: 0, sent: 0']
+
+
 def start_update(run, query=''):
     run.open(query)
     run.wait_scene(0)
@@ -671,6 +708,8 @@ CASES = {
     'FramingErrorMidCpu': (framing_error_mid_cpu, []),
     'SignalsRefused': (signals_refused, []),
     'PortsChangedSincePick': (ports_changed_since_pick, []),
+    'NewRelease': (new_release, []),
+    'OpenedFromAFile': (opened_from_a_file, []),
 }
 
 

@@ -20,6 +20,7 @@ Control (HTTP GET, for the test):
                     stream ends with a line error K (FramingError, ...) and a
                     new one goes on, no byte lost, as Chromium does
   /control/nosignals  the port refuses the modem lines (a NetworkError)
+  /control/newrelease  sw.js is served with another stamp: a new release
   /control/extra-twin, /control/extra-bluetooth  a port appears first in the
                     worker's list after the pick: an adapter with the same
                     USB ids, or a Bluetooth serial port without any;
@@ -58,6 +59,7 @@ class Bridge:
         self.log = []
         self.no_signals = False
         self.extra = ''
+        self.new_release = False
         self.line_error = None   # (after how many of the radio's bytes, which error)
         self.from_radio = 0
 
@@ -154,6 +156,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         name = path.lstrip('/') or 'index.html'
         if name in ('index.html', 'worker.js'):
             return self.injected(name)
+        if name == 'sw.js' and self.bridge.new_release:
+            with open(os.path.join(self.site, name), encoding='utf-8') as f:
+                text = f.read().replace("const Stamp = '", "const Stamp = 'next-", 1)
+            return self.reply(text, 'text/javascript')
         return super().do_GET()
 
     # The stand-in goes in front of the page's script and of the worker's.
@@ -198,6 +204,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             with b.lock:
                 b.line_error = (int(query['after']), query['kind'])
                 b.from_radio = 0
+        elif what == 'newrelease':
+            b.new_release = True
         elif what == 'nosignals':
             b.no_signals = True
         elif what in ('extra-twin', 'extra-bluetooth', 'noextra'):

@@ -22,6 +22,12 @@ const Texts = {
   ended: 'You may close this tab now. Reload it to update another radio.',
   failedHeading: 'The program could not start',
   noPortPicked: 'No port was picked: nothing was sent to the radio.',
+  newRelease: 'A new release of this page is ready. Reload the page to use it (not while a radio is being ' +
+    'written: this update goes on as it began).',
+  fileHeading: 'This page must be opened from a web server',
+  file: 'It was opened as a file, and browsers give a file neither serial ports nor the worker the page needs. ' +
+    'Serve its folder with a web server and open it at an https:// address, or at http://localhost on the ' +
+    'computer that serves it (scripts/run --web does that).',
   portGone: 'The port you picked went away before it was chosen: plug the cable in and choose it again.',
 };
 
@@ -31,7 +37,7 @@ const ui = {
   portChoose: $('port-choose'), portNote: $('port-note'), progressRow: $('progress-row'), progress: $('progress'),
   progressLabel: $('progress-label'), closingNote: $('closing-note'), button1: $('button1'), button2: $('button2'),
   message: $('message'), messageHeading: $('message-heading'), messageText: $('message-text'), spoken: $('spoken'),
-  alerted: $('alerted'), errorBox: $('error-box'), errorText: $('error-text'),
+  alerted: $('alerted'), errorBox: $('error-box'), errorText: $('error-text'), releaseNote: $('release-note'),
 };
 
 function showMessage(heading, text) {
@@ -45,6 +51,7 @@ function showMessage(heading, text) {
 
 // What keeps the page from working at all, before anything starts.
 function browserProblem() {
+  if (window.location.protocol === 'file:') return [Texts.fileHeading, Texts.file];
   if (!window.isSecureContext) return [Texts.insecureHeading, Texts.insecure];
   if (!('serial' in navigator)) return [Texts.noSerialHeading, Texts.noSerial];
   return null;
@@ -360,7 +367,19 @@ function start() {
     return;
   }
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').catch(() => { /* the page works without it */ });
+    // A new release takes over once it is kept whole; the page that runs
+    // keeps what it loaded, and says that a reload brings the new one.
+    // The first release to take charge of the page is the one it runs.
+    let controlled = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (controlled) {
+        ui.releaseNote.textContent = Texts.newRelease;
+        ui.releaseNote.hidden = false;
+      }
+      controlled = true;
+    });
+    // The service worker's file is asked of the server at every visit, past the browser's cache.
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => { /* the page works without it */ });
   }
   const run = () => new Promise((ended) => new Page(ended));
   if (!navigator.locks) {
