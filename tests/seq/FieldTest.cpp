@@ -6,6 +6,9 @@
 // on completes.
 #include "RadioSeqFixture.h"
 
+#include "FirmImages.h"
+#include "OwnedImage.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -27,8 +30,8 @@ struct Request {
     int pastTarget;
 };
 
-// The identity is asked at three connections on a radio whose processors
-// are both older: before the question, after Yes, and after the main
+// The identity is asked at three connections on a radio whose main
+// processor is older: before the question, after Yes, and after the main
 // processor was written. After an end packet the program waits 2000 ms, then
 // asks the identity (after the 100 ms that empties the input) for 5000 ms.
 const Request requests[] = {
@@ -49,7 +52,7 @@ const Request requests[] = {
     {"dsp_ready", "dsp.dsp_ready", 1, 8000, EvFirmUpload, TargetDsp},
     {"system_check", "sys_check", 1, 8000, EvRomData, TargetCpu},
     {"system_block", "sys_data", 1, 8000, EvRomData, TargetCpu},
-    {"cpu_block", "cpu.block 100", 1, 8000, EvRomData, TargetCpu},
+    {"cpu_block", "cpu.block 40", 1, 8000, EvRomData, TargetCpu},
     {"dsp_block", "dsp.block 100", 1, 8000, EvRomData, TargetDsp},
     {"cpu_sum", "cpu.sum", 1, 8000, EvRomData, TargetCpu},
     {"dsp_sum_taken", "dsp.sum", 1, 8000, EvRomData, TargetDsp},
@@ -98,13 +101,42 @@ std::vector<LateCase> LateCases()
     return cases;
 }
 
+// The built-in firmware with the main processor's application area cut to
+// its first 64 blocks (the rest blank, so not sent): the same protocol, the
+// same version texts and system area, a sixth of the blocks, so that the
+// table's few hundred whole updates stay quick, under the sanitizers too.
+const FirmwareSet& FieldFirmware()
+{
+    static const OwnedImage cpu = [] {
+        std::vector<uint8_t> plain = PlainBytes(CpuImage());
+        const size_t kept = 64 * 256;
+        const size_t systemArea = std::min<size_t>(cpuVariantAddress - cpuFirst, plain.size());
+        std::fill(plain.begin() + static_cast<std::ptrdiff_t>(kept),
+                  plain.begin() + static_cast<std::ptrdiff_t>(systemArea), uint8_t{0xFF});
+        return OwnedImage(cpuFirst, plain);
+    }();
+    static const FirmwareSet images{FlashWriterImage(), cpu.Record(), DspImage()};
+    return images;
+}
+
+// A radio whose DSP needs writing only where the row is about the DSP's
+// session: the other rows write the main processor alone, a fraction of
+// the blocks.
+RadioOptions RadioFor(const char* point)
+{
+    RadioOptions options;
+    options.dsp = std::string(point).rfind("dsp.", 0) == 0 ? DspFirmware::Older : DspFirmware::Same;
+    return options;
+}
+
 // The whole run with a fixed key byte, so that every case sees the same bytes.
 class FieldRun : public RadioSeqFixture {
 protected:
-    void Start(const RadioOptions& options)
+    void Start(RadioOptions options)
     {
+        options.images = &FieldFirmware();
         StartRadio(options);
-        MakeSequencer();
+        MakeSequencer(FieldFirmware());
         seq->SeedKey(77);
     }
 
@@ -149,7 +181,7 @@ class LateAnswer : public FieldRun, public testing::WithParamInterface<LateCase>
 TEST_P(LateAnswer, CompletesInsideTheTimeOutAndFailsByItPast)
 {
     const LateCase& c = GetParam();
-    RadioOptions options;
+    RadioOptions options = RadioFor(c.request.point);
     Fault fault{c.request.point, FaultKind::Late, c.lateMs};
     fault.nth = c.request.nth;
     options.faults = {fault};
@@ -187,7 +219,7 @@ class NoisyLine : public FieldRun, public testing::WithParamInterface<LineCase> 
 TEST_P(NoisyLine, ChangesNothingOrFailsInItsOwnState)
 {
     const LineCase& c = GetParam();
-    RadioOptions options;
+    RadioOptions options = RadioFor(c.point);
     Fault fault{c.point, c.kind};
     fault.nth = c.nth;
     options.faults = {fault};
@@ -239,9 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"writer_answer_drop", "writer_aa", Drop, EvFirmUpload, TargetCpu},
         LineCase{"writer_answer_break", "writer_aa", Break, EvFirmUpload, TargetCpu},
         LineCase{"dsp_ready_corrupt", "dsp.dsp_ready", Corrupt, EvFirmUpload, TargetDsp},
-        LineCase{"cpu_block_corrupt", "cpu.block 100", Corrupt, EvRomData, TargetCpu},
-        LineCase{"cpu_block_drop", "cpu.block 100", Drop, EvRomData, TargetCpu},
-        LineCase{"cpu_block_break", "cpu.block 100", Break, EvRomData, TargetCpu},
+        LineCase{"cpu_block_corrupt", "cpu.block 40", Corrupt, EvRomData, TargetCpu},
+        LineCase{"cpu_block_drop", "cpu.block 40", Drop, EvRomData, TargetCpu},
+        LineCase{"cpu_block_break", "cpu.block 40", Break, EvRomData, TargetCpu},
         LineCase{"dsp_block_corrupt", "dsp.block 100", Corrupt, EvRomData, TargetDsp},
         LineCase{"cpu_sum_corrupt", "cpu.sum", Corrupt, EvRomData, TargetCpu},
         LineCase{"cpu_sum_drop", "cpu.sum", Drop, EvRomData, TargetCpu},
