@@ -489,12 +489,28 @@ def dsp_boot_silent(run):
     return [CPU_EQUAL, 'DSP flash: differs']
 
 
+def service_worker_in_charge(run):
+    run.wait_for('the service worker in charge', lambda: run.js('return navigator.serviceWorker.controller !== null;'), 60)
+
+
+def reloaded_page_works(run):
+    run.driver.refresh()
+    run.wait_scene(0, 60)
+    run.click('button1')
+    run.wait_scene(1, 60)
+    return ['bytes received: 0, sent: 0']
+
+
+def kept_caches(run):
+    return run.driver.execute_async_script('caches.keys().then(arguments[0]);')
+
+
 def offline_and_installable(run):
     """Once opened, the page opens again without its server (the service
     worker keeps its files), and the browser finds it installable as an app."""
     run.open()
     run.wait_scene(0)
-    run.wait_for('the service worker in charge', lambda: run.js('return navigator.serviceWorker.controller !== null;'), 60)
+    service_worker_in_charge(run)
     # Opened once more through the service worker, which then keeps the
     # test's stand-in too (the page's own files it keeps when it is installed).
     run.driver.refresh()
@@ -502,11 +518,7 @@ def offline_and_installable(run):
     errors = run.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {}).get('installabilityErrors', [])
     check(not errors, 'not installable: %s' % errors)
     run.server.stop()
-    run.driver.refresh()
-    run.wait_scene(0, 60)
-    run.click('button1')
-    run.wait_scene(1, 60)
-    return ['bytes received: 0, sent: 0']
+    return reloaded_page_works(run)
 
 
 def new_release(run):
@@ -515,8 +527,8 @@ def new_release(run):
     reload brings it; reloaded, the page works."""
     run.open()
     run.wait_scene(0)
-    run.wait_for('the service worker in charge', lambda: run.js('return navigator.serviceWorker.controller !== null;'), 60)
-    names = run.driver.execute_async_script('caches.keys().then(arguments[0]);')
+    service_worker_in_charge(run)
+    names = kept_caches(run)
     check(len(names) == 1 and names[0].startswith('rx77nova-update-page-'), 'not one cache of a release: %s' % names)
     run.server.control('newrelease')
     run.driver.execute_async_script('navigator.serviceWorker.getRegistration().then((r) => r.update())'
@@ -525,16 +537,10 @@ def new_release(run):
                  lambda: run.js('const n = document.getElementById("release-note");'
                                 'return !n.hidden && n.textContent.includes("new release");'), 60)
     # The old release's cache goes once the new one is active (a moment after it took charge).
-    keys = lambda: run.driver.execute_async_script('caches.keys().then(arguments[0]);')
-    settled = run.wait_for('the old release\'s cache deleted',
-                           lambda: len(keys()) == 1, 20)
-    names = keys()
+    settled = run.wait_for('the old release\'s cache deleted', lambda: len(kept_caches(run)) == 1, 20)
+    names = kept_caches(run)
     check(settled and names[0].startswith('rx77nova-update-page-next-'), 'not the new release\'s cache: %s' % names)
-    run.driver.refresh()
-    run.wait_scene(0, 60)
-    run.click('button1')
-    run.wait_scene(1, 60)
-    return ['bytes received: 0, sent: 0']
+    return reloaded_page_works(run)
 
 
 def opened_from_a_file(run):
