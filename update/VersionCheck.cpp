@@ -103,3 +103,21 @@ int FirstOutdated(const uint8_t* ident, bool& invalid, bool& refused, const Firm
     }
     return TargetsDone;
 }
+
+std::string ImageVersion(int target, const FirmwareSet& images)
+{
+    const ProcessorProfile* profile = ProfileFor(target);
+    if (profile == nullptr)
+        return "";
+    const auto store = LoadImage(FirmwareRecord(images, *profile), profile->storeCapacity);
+    if (!store)
+        return "";
+    uint8_t field[versionFieldMax];
+    store->Read(profile->versionAddress, profile->versionCompared, field);
+    std::string text;
+    for (int i = 0; i < profile->versionCompared; ++i) {
+        if (field[i] != 0x00)
+            text += static_cast<char>(field[i]);
+    }
+    return text;
+}

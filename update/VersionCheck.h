@@ -4,6 +4,7 @@
 #include "ProcessorProfile.h"
 
 #include <cstdint>
+#include <string>
 
 // Layout of the radio's 17-byte identity answer: each processor's 8
 // characters where its profile says (identText), and the variant mark.
@@ -37,3 +38,9 @@ int CompareVersion(const uint8_t* ident, int target, bool& invalid, bool& refuse
 // The first target (in the order of processorProfiles) whose version differs or is
 // not allowed; TargetsDone when both equal. Clears `invalid` first.
 int FirstOutdated(const uint8_t* ident, bool& invalid, bool& refused, const FirmwareSet& images);
+
+// The version an image of `target` carries, as its version field shows it
+// (the compared characters, the zero bytes of a wide field left out): what
+// the page names as the built-in firmware. "" when there is no such target
+// or the image cannot be loaded.
+std::string ImageVersion(int target, const FirmwareSet& images);

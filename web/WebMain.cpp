@@ -60,6 +60,11 @@ EMSCRIPTEN_KEEPALIVE const char* rx_session_fatal(PageSession* page)
     return page->session.Fatal().c_str();
 }
 
+EMSCRIPTEN_KEEPALIVE const char* rx_session_about(PageSession* page)
+{
+    return Keep(page, page->session.About());
+}
+
 EMSCRIPTEN_KEEPALIVE const char* rx_session_open_card(PageSession* page)
 {
     return Keep(page, page->session.OpenCard());

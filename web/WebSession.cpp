@@ -4,6 +4,8 @@
 #include "JsonText.h"
 #include "OvlTable.h"
 #include "SceneSpeech.h"
+#include "Targets.h"
+#include "VersionCheck.h"
 
 #include <emscripten.h>
 
@@ -69,6 +71,16 @@ WebSession::WebSession()
 }
 
 WebSession::~WebSession() = default;
+
+std::string WebSession::About()
+{
+    return JsonText()
+        .Field("title", catalogue.GetText("Sys_AppTitle", 0))
+        .Field("program", RX_VERSION)
+        .Field("cpu", ImageVersion(TargetCpu, BuiltInFirmware()))
+        .Field("dsp", ImageVersion(TargetDsp, BuiltInFirmware()))
+        .Done();
+}
 
 std::string WebSession::OpenCard()
 {

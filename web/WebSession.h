@@ -25,6 +25,9 @@ public:
     std::string Key(SceneKey key, FocusAt focus, const std::string& portText);
     std::string AskEnd();
     std::string Tick();
+    // What the page says of itself: the program's title and version and the
+    // built-in firmware's versions (JSON).
+    std::string About();
     // How long the page waits after a tick before the next (TickRhythm.h).
     int TickWaitMs() const;
 

@@ -1,7 +1,7 @@
 // Draws the program's pictures once: the opening card's background (412 x 442,
 // 8-bit palette), its title (410 x 140, 24-bit colour) and the program icon
 // (icon.png, windows/icon.ico with every size Windows asks for, and the
-// page's web/icon-192.png and web/icon-512.png).
+// page's web/icon-192.png, web/icon-512.png and web/icon-maskable-512.png).
 // Usage: make_artwork <output folder>
 #include <QBuffer>
 #include <QColor>
@@ -114,6 +114,25 @@ QImage Title()
     return image;
 }
 
+// The icon's picture on its 64-point grid: the radio, and an arrow pointing
+// up (new firmware going in).
+void DrawIconPicture(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    DrawRadio(p, QRectF(14, 9, 26, 46), Frost, Navy);
+    QPainterPath arrow;
+    arrow.moveTo(48, 18);
+    arrow.lineTo(56, 28);
+    arrow.lineTo(51, 28);
+    arrow.lineTo(51, 44);
+    arrow.lineTo(45, 44);
+    arrow.lineTo(45, 28);
+    arrow.lineTo(40, 28);
+    arrow.closeSubpath();
+    p.setBrush(QColor(0xf2, 0xc1, 0x4e));
+    p.drawPath(arrow);
+}
+
 // The icon is drawn on a 64-point grid and scaled, so that every size the
 // Windows icon holds is drawn rather than resampled.
 QImage Icon(int size = 64)
@@ -129,19 +148,29 @@ QImage Icon(int size = 64)
     p.setPen(Qt::NoPen);
     p.setBrush(tile);
     p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    DrawRadio(p, QRectF(14, 9, 26, 46), Frost, Navy);
-    // An arrow pointing up: new firmware going in.
-    QPainterPath arrow;
-    arrow.moveTo(48, 18);
-    arrow.lineTo(56, 28);
-    arrow.lineTo(51, 28);
-    arrow.lineTo(51, 44);
-    arrow.lineTo(45, 44);
-    arrow.lineTo(45, 28);
-    arrow.lineTo(40, 28);
-    arrow.closeSubpath();
-    p.setBrush(QColor(0xf2, 0xc1, 0x4e));
-    p.drawPath(arrow);
+    DrawIconPicture(p);
+    p.end();
+    return image;
+}
+
+// The icon a phone's launcher crops to its own shape: the tile's colour to
+// every edge and the picture inside the middle circle that every mask keeps
+// (four fifths of the width).
+QImage MaskableIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Navy);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    QLinearGradient tile(0, 0, 64, 64);
+    tile.setColorAt(0.0, Sea);
+    tile.setColorAt(1.0, Navy);
+    p.fillRect(QRectF(0, 0, 64, 64), tile);
+    p.translate(32, 32);
+    p.scale(0.72, 0.72);
+    p.translate(-32, -32);
+    DrawIconPicture(p);
     p.end();
     return image;
 }
@@ -248,6 +277,7 @@ int main(int argc, char* argv[])
                     SaveWindowsIcon(dir + QStringLiteral("/windows/icon.ico")) &&
                     // The page's web app manifest: the sizes browsers install an app with.
                     Icon(192).save(dir + QStringLiteral("/web/icon-192.png")) &&
-                    Icon(512).save(dir + QStringLiteral("/web/icon-512.png"));
+                    Icon(512).save(dir + QStringLiteral("/web/icon-512.png")) &&
+                    MaskableIcon(512).save(dir + QStringLiteral("/web/icon-maskable-512.png"));
     return ok ? 0 : 1;
 }

@@ -217,6 +217,30 @@ TEST(FirmVersion, BuiltInSampleMatchesItsOwnVersions)
     const std::vector<uint8_t> newerDsp = Ident("1.05-120", ' ', "01020036");
     EXPECT_GT(CompareVersion(newerDsp.data(), TargetDsp, invalid, refused, BuiltInFirmware()), 0);
     EXPECT_FALSE(invalid);
+    EXPECT_EQ(ImageVersion(TargetCpu, BuiltInFirmware()), "1.05-120");
+    EXPECT_EQ(ImageVersion(TargetDsp, BuiltInFirmware()), "1.02-0035");
+}
+
+// The version an image carries, as the page names it: both forms of the
+// field, the bytes after the compared ones left out; nothing for an image
+// that cannot be loaded or a target that is none.
+TEST(FirmVersion, ImageVersionAsTheFieldShowsIt)
+{
+    const TestFirmware firmware;
+    const struct {
+        int target;
+        FirmwareSet images;
+        std::string want;
+    } cases[] = {
+        {TargetCpu, firmware.Set(), "2.10-300"},
+        {TargetDsp, firmware.Set(), "3.45-6789"},
+        {TargetCpu, firmware.Unloadable(), ""},
+        {TargetDsp, firmware.Unloadable(), ""},
+        {TargetsDone, firmware.Set(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImageVersion(c.target, c.images), c.want) << "target " << c.target;
+    }
 }
 
 TEST(FirmVersion, UnknownTargetIsInvalid)

@@ -18,6 +18,11 @@
     scope.rxWakeLocks = locks;
     wakeLock.request = (type) => {
       locks.asked += 1;
+      // ?wakelock=refuse: a browser that refuses the lock (a battery saver).
+      if (params.get('wakelock') === 'refuse') {
+        locks.refused += 1;
+        return Promise.reject(new DOMException('Wake lock refused.', 'NotAllowedError'));
+      }
       return request(type).then((lock) => {
         locks.held += 1;
         lock.addEventListener('release', () => { locks.held -= 1; });
@@ -26,6 +31,30 @@
         locks.refused += 1;
         throw error;
       });
+    };
+  }
+  // The worker's answers held back on the test's word, as a busy page lags
+  // its worker, and let through again in their order.
+  if (scope.document !== undefined) {
+    const RealWorker = scope.Worker;
+    let held = null;
+    let handler = null;
+    scope.Worker = class extends RealWorker {
+      set onmessage(value) {
+        handler = value;
+        super.onmessage = (event) => (held ? held.push(event) : handler(event));
+      }
+
+      get onmessage() {
+        return super.onmessage;
+      }
+    };
+    scope.rxHoldAnswers = () => { held = held || []; };
+    scope.rxHeldAnswers = () => (held || []).map((event) => event.data);
+    scope.rxLetAnswersGo = () => {
+      const events = held || [];
+      held = null;
+      events.forEach((event) => handler(event));
     };
   }
   // ?noserial: a browser without Web Serial.
@@ -41,6 +70,12 @@
     request.open('GET', base + '/control/' + what, false);  // a worker and a page may both ask
     request.send();
     return JSON.parse(request.responseText || '{}');
+  }
+
+  // A browser that gives the page serial ports but not its worker.
+  if (scope.document === undefined && control('state').noSerialWorker) {
+    delete Object.getPrototypeOf(scope.navigator).serial;
+    return;
   }
 
   function note(entry) {
@@ -105,7 +140,13 @@
           // The bridge's word that the line had an error here: as in
           // Chromium, the stream ends with it and port.readable gives a new
           // one; no byte is lost.
-          const lineError = JSON.parse(event.data).lineError;
+          const word = JSON.parse(event.data);
+          if (word.workerStops) {
+            // An error nothing catches: the worker's error event on the page.
+            setTimeout(() => { throw new Error('A test fault: the worker fails here.'); });
+            return;
+          }
+          const lineError = word.lineError;
           if (lineError) {
             try { port.readController.error(new DOMException('A ' + lineError + ' on the line.', lineError)); } catch (_) {}
             port.newReadable();
@@ -115,11 +156,37 @@
         port.arrivedAt = performance.now();
         port.readController.enqueue(new Uint8Array(event.data));
       };
+      // The system's transmit buffer: a write is done once its bytes are
+      // in it, and they leave a moment later. A drain (the writer's close)
+      // waits for them; the port's close discards what has not left, as
+      // Chromium flushes the transmit buffer at close.
+      const unsent = [];
+      const drained = [];
+      const later = new MessageChannel();
+      let handing = false;
+      later.port1.onmessage = () => {
+        handing = false;
+        while (unsent.length > 0) {
+          const bytes = unsent.shift();
+          if (socket.readyState === WebSocket.OPEN) socket.send(bytes);
+        }
+        drained.splice(0).forEach((resolve) => resolve());
+      };
       this.writable = new WritableStream({
         write(chunk) {
           if (socket.readyState !== WebSocket.OPEN) throw new DOMException('The device has been lost.', 'NetworkError');
           port.timeShare();
-          socket.send(chunk);
+          unsent.push(new Uint8Array(chunk));
+          if (!handing) {
+            handing = true;
+            later.port2.postMessage(0);
+          }
+        },
+        close() {
+          return unsent.length > 0 ? new Promise((resolve) => drained.push(resolve)) : undefined;
+        },
+        abort() {
+          unsent.length = 0;
         },
       });
     }
@@ -178,9 +245,11 @@
       if (this.readable && this.readable.locked) throw new TypeError('Cannot close a readable stream that is locked.');
       if (this.writable && this.writable.locked) throw new TypeError('Cannot close a writable stream that is locked.');
       const socket = this.socket;
+      const writable = this.writable;
       this.socket = null;
       this.readable = null;
       this.writable = null;
+      if (writable) await writable.abort().catch(() => {});
       if (socket && socket.readyState === WebSocket.OPEN) {
         socket.send(JSON.stringify({ pageShare: this.share }));
         await new Promise((resolve) => {
@@ -206,7 +275,9 @@
 
     getPorts() {
       const state = control('state');
-      const port = this.allowed ? this.current(state) : null;
+      // A port plugged in again that the page has no permission for is not listed to it.
+      const permitted = scope.document === undefined || state.generation !== state.unpermitted;
+      const port = this.allowed && permitted ? this.current(state) : null;
       const ports = port ? [port] : [];
       // A port the worker sees that the page did not when the user picked:
       // a second adapter of the same kind, or a Bluetooth serial port, which
@@ -235,6 +306,7 @@
       const port = this.current();
       if (!port) return Promise.reject(new DOMException('No port selected by the user.', 'NotFoundError'));
       this.allowed = true;
+      control('permit');
       return Promise.resolve(port);
     }
   }

@@ -110,13 +110,24 @@ class Server:
             self.log.close()
 
 
-def browser(work):
+# A phone as Chromium's mobile emulation makes it: 360 x 740 CSS pixels,
+# touch, a coarse pointer, Chrome for Android's user agent.
+PHONE = {
+    'deviceMetrics': {'width': 360, 'height': 740, 'pixelRatio': 2.0, 'touch': True, 'mobile': True},
+    'userAgent': 'Mozilla/5.0 (Linux; Android 15; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) '
+                 'Chrome/156.0.0.0 Mobile Safari/537.36',
+}
+
+
+def browser(work, phone=False):
     options = webdriver.ChromeOptions()
     options.binary_location = '/usr/bin/chromium'
     for arg in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--window-size=900,900', '--host-resolver-rules=MAP %s 127.0.0.1' % OTHER_HOST):
         options.add_argument(arg)
+    if phone:
+        options.add_experimental_option('mobileEmulation', PHONE)
     options.add_argument('--user-data-dir=' + os.path.join(work, 'profile'))
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     options.set_capability('unhandledPromptBehavior', 'ignore')
@@ -126,13 +137,14 @@ def browser(work):
 class Run:
     """One case: a radio, the server, a browser, and what they saw."""
 
-    def __init__(self, args, name, radio_args):
+    def __init__(self, args, name, radio_args, phone=False):
         self.args = args
         self.name = name
+        self.phone = phone
         self.work = tempfile.mkdtemp(prefix='rxweb-%s-' % name)
         self.radio = Radio(args.radio, self.work, radio_args)
         self.server = Server(args.site, self.radio.device, self.work)
-        self.driver = browser(self.work)
+        self.driver = browser(self.work, phone)
         self.driver.set_script_timeout(30)
         self.shots = set()
         self.audited = set()
@@ -169,9 +181,19 @@ class Run:
         # The buttons follow the sequencer's rest (OK is enabled once it can start).
         time.sleep(0.1)
         self.check_focus()
+        if self.phone:
+            self.check_layout()
         self.shot()
         self.audit()
         return self.scene()
+
+    def check_layout(self):
+        """On a phone: nothing wider than the screen or cut at its edges, no
+        two controls over each other, each control at least 44 px high for
+        a finger, and the page not scrolled away from its first lines by
+        the focus."""
+        problems = self.js(LAYOUT_CHECK)
+        check(not problems, 'scene %d on a phone: %s' % (self.scene(), '; '.join(problems)))
 
     def check_focus(self):
         """The button the scene gives the focus has it once it can take it
@@ -189,7 +211,8 @@ class Run:
         scene = self.scene()
         if self.args.shots and scene >= 0 and scene not in self.shots:
             self.shots.add(scene)
-            self.driver.save_screenshot(os.path.join(self.args.shots, 'scene%02d.png' % scene))
+            prefix = 'phone-' if self.phone else ''
+            self.driver.save_screenshot(os.path.join(self.args.shots, '%sscene%02d.png' % (prefix, scene)))
 
     # axe-core's audit of each scene the case reaches: no violation.
     def audit(self):
@@ -238,6 +261,18 @@ class Run:
         self.audited.discard(-1)
         self.audit()
 
+    def tap(self, element_id):
+        """A finger's tap in the middle of the element, as a touch screen gives it."""
+        self.wait_for('%s enabled' % element_id,
+                      lambda: self.js('const b = document.getElementById(arguments[0]);'
+                                      'return !b.hidden && !b.disabled;', element_id), 30)
+        box = self.js('const e = document.getElementById(arguments[0]); e.scrollIntoView({block: "nearest"});'
+                      'const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];',
+                      element_id)
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart',
+                                                                 'touchPoints': [{'x': box[0], 'y': box[1]}]})
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
     def click(self, element_id):
         self.wait_for('%s enabled' % element_id,
                       lambda: self.js('const b = document.getElementById(arguments[0]);'
@@ -281,6 +316,9 @@ def whole_by_keyboard(run):
     run.open()
     run.wait_scene(0)
     check(run.focused() == 'button2', 'the card\'s focus is not on No')
+    # The release and the built-in firmware's versions come from the core.
+    release = run.js('return document.getElementById("release").textContent;')
+    check(re.match(r'^Release \S+ · firmware: main processor \S+, DSP \S+$', release), 'the release line: %r' % release)
     run.enter_on('button1')                      # Yes
     run.wait_scene(1)
     check('pick the port' in run.js("return document.getElementById('port-hint').textContent;"),
@@ -299,12 +337,15 @@ def whole_by_keyboard(run):
     run.shots_of('scene06-writing')
     locks = run.js('return window.rxWakeLocks;')
     check(locks['held'] == 1, 'not one screen wake lock held while writing: %s' % locks)
+    awake = run.js('const n = document.getElementById("awake-note"); return [n.hidden, n.dataset.awake, n.textContent];')
+    check(not awake[0] and awake[1] == 'held' and 'Keep this tab open' in awake[2], 'the awake note: %s' % awake)
     run.wait_scene(7, 600)
     run.wait_scene(8, 600)
     check(run.js('return !document.getElementById("button1").hidden;'), 'scene 8 has no OK')
     run.enter_on('button1')
     run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
     run.wait_for('the wake lock let go', lambda: run.js('return window.rxWakeLocks.held;') == 0, 10)
+    check(run.js('return document.getElementById("awake-note").hidden;'), 'the awake note outlived the writing')
     check_line_settings(run.server.control('log'))
     return [CPU_EQUAL, DSP_EQUAL]
 
@@ -411,11 +452,16 @@ def framing_error_mid_cpu(run):
 
 
 def signals_refused(run):
-    """A port that refuses the modem lines (Chromium's NetworkError from
-    setSignals) opened fine: the update goes on and completes."""
+    """What a browser may refuse without stopping the update: a port that
+    refuses the modem lines (Chromium's NetworkError from setSignals)
+    opened fine, and a screen wake lock refused is said while writing; the
+    update goes on and completes."""
     run.server.control('nosignals')
-    start_update(run)
+    start_update(run, '?wakelock=refuse')
     run.wait_scene([5, 6], 60)
+    run.wait_for('the refused wake lock said', lambda: run.js(
+        'const n = document.getElementById("awake-note");'
+        'return !n.hidden && n.dataset.awake === "refused" && n.textContent.includes("keep the screen on");'), 120)
     ended = run.wait_scene([8] + FAILURE_SCENES, 900)
     check(ended == 8, 'the update ended in scene %d, not 8' % ended)
     log = run.server.control('log')
@@ -449,6 +495,47 @@ def ports_changed_since_pick(run):
     ended = run.wait_scene([8] + FAILURE_SCENES, 900)
     check(ended == 8, 'the update ended in scene %d, not 8' % ended)
     return [CPU_EQUAL, DSP_EQUAL]
+
+
+def no_serial_in_worker(run):
+    """A browser that gives the page serial ports but not its worker: scene
+    10 says so; nothing is opened."""
+    run.server.control('noserial-worker')
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('button1')
+    run.wait_scene(10, 60)
+    lines = run.lines()
+    check('worker no serial ports' in lines, 'no word of the worker in %r' % lines)
+    check(not any('open' in entry for entry in run.server.control('log')), 'a port was opened')
+    return ['bytes received: 0, sent: 0']
+
+
+def permission_gone_after_replug(run):
+    """The port picked, then the cable pulled and plugged in again as a port
+    the page has no permission for (as Chrome for Android forgets it): OK
+    opens nothing and says the port went away; the chooser again, and the
+    radio answers (No at the question leaves it unwritten)."""
+    run.open()
+    run.wait_scene(0)
+    run.click('button1')
+    run.wait_scene(1)
+    run.click('port-choose')
+    run.wait_for('the port listed', lambda: run.js('return document.getElementById("port-list").options.length;') == 1, 30)
+    run.server.control('pull')
+    run.server.control('replug-unpermitted')
+    run.click('button1')
+    note = run.wait_for('the note', lambda: run.js('return document.getElementById("port-note").textContent;'), 30)
+    check('went away' in note, 'wrong note: %r' % note)
+    check(run.scene() == 1, 'the page left scene 1')
+    check(not any('open' in entry for entry in run.server.control('log')), 'a port without permission was opened')
+    run.click('button1')                         # no port listed: the chooser, then the update
+    run.wait_scene(4, 60)
+    run.click('button2')                         # No
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    return ['blocks written: 0', 'update mode left']
 
 
 def downgrade(run):
@@ -599,13 +686,21 @@ def reload_asked(run):
         'const n = document.getElementById("closing-note"); return !n.hidden && n.textContent;'), 30)
     print('  closing note: %s' % note)
     check(run.scene() in (6, 7), 'the page left the writing')
+    # A second tab now: the first is updating, and it says so.
+    first = run.driver.current_window_handle
+    run.driver.switch_to.new_window('tab')
+    run.open()
+    run.wait_for('the refusal', lambda: run.message().startswith('Another tab is updating'), 30)
+    run.driver.close()
+    run.driver.switch_to.window(first)
     run.wait_scene(8, 900)
     check(not run.js(unload), 'a reload after the update is held up')
     return [CPU_EQUAL, DSP_EQUAL]
 
 
 def second_tab_refused(run):
-    """One update at a time across tabs: a second tab says another tab is updating."""
+    """One update at a time across tabs: a second tab, while the first writes
+    nothing, says that the page is open in another tab."""
     run.open()
     run.wait_scene(0)
     run.click('button1')
@@ -613,7 +708,7 @@ def second_tab_refused(run):
     first = run.driver.current_window_handle
     run.driver.switch_to.new_window('tab')
     run.open()
-    run.wait_for('the refusal', lambda: run.message().startswith('Another tab is updating'), 30)
+    run.wait_for('the refusal', lambda: run.message().startswith('This page is open in another tab'), 30)
     run.shots_of('second-tab')
     run.audit_message()
     run.driver.close()
@@ -626,8 +721,8 @@ def no_web_serial(run):
     """A browser without navigator.serial: the message naming the browsers that have it."""
     run.open('?noserial')
     text = run.wait_for('the message', lambda: run.message(), 30)
-    check(text.startswith('This browser cannot reach serial ports') and 'Chrome' in text and 'Firefox' in text,
-          'wrong message: %r' % text)
+    check(text.startswith('This browser cannot reach serial ports') and 'Chrome' in text and 'Firefox' in text
+          and 'Android' in text, 'wrong message: %r' % text)
     run.shots_of('no-web-serial')
     run.audit_message()
     return ['bytes received: 0, sent: 0']
@@ -694,6 +789,139 @@ def port_held(run):
     return ['bytes received: 0, sent: 0']
 
 
+# What a phone's screen shows wrong: every shown part inside the screen's
+# width, controls apart and high enough for a finger.
+LAYOUT_CHECK = '''
+const width = document.documentElement.clientWidth;
+const problems = [];
+if (!matchMedia('(pointer: coarse)').matches) problems.push('the pointer is not coarse');
+if (document.documentElement.scrollWidth > width) {
+  problems.push('the page is ' + document.documentElement.scrollWidth + ' px wide on a screen of ' + width);
+}
+const shown = [...document.querySelectorAll('#window button, #window select, #window progress, #window p, #window h1, #window h2')]
+  .filter((e) => e.getClientRects().length > 0 && !e.closest('.only-read'));
+for (const e of shown) {
+  const r = e.getBoundingClientRect();
+  const name = e.id || e.tagName.toLowerCase() + ' "' + e.textContent.slice(0, 30) + '"';
+  if (r.left < -0.5 || r.right > width + 0.5) problems.push(name + ' cut at ' + Math.round(r.left) + '..' + Math.round(r.right));
+  if (e.scrollWidth > e.clientWidth + 1 && e.tagName === 'P') problems.push(name + ' overflows its width');
+}
+const controls = shown.filter((e) => e.matches('button, select, progress'));
+for (const c of controls) {
+  if (c.matches('button, select') && c.getBoundingClientRect().height < 44) {
+    problems.push(c.id + ' is ' + c.getBoundingClientRect().height + ' px high');
+  }
+  if (c.matches('progress') && c.getBoundingClientRect().height < 12) {
+    problems.push('the progress bar is ' + c.getBoundingClientRect().height + ' px high');
+  }
+}
+for (let i = 0; i < controls.length; i++) {
+  for (let j = i + 1; j < controls.length; j++) {
+    const a = controls[i].getBoundingClientRect(), b = controls[j].getBoundingClientRect();
+    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+      problems.push(controls[i].id + ' over ' + controls[j].id);
+    }
+  }
+}
+return problems;
+'''
+
+
+def phone_by_touch(run):
+    """A phone's browser (Chromium's mobile emulation: 360 x 740, touch, a
+    coarse pointer): the whole update by taps; in every scene nothing is
+    cut or overlaps and every control takes a finger; the caution stays at
+    its first line when its button takes the focus; the progress is
+    announced at every tenth."""
+    run.open()
+    run.wait_scene(0)
+    check(run.js('return window.scrollY;') == 0, 'the focus scrolled the caution away')
+    run.tap('button1')                           # Yes
+    run.wait_scene(1)
+    run.tap('button1')                           # OK: the chooser, then the update
+    run.wait_scene(4, 60)
+    run.tap('button1')                           # Yes
+    run.wait_scene([5, 6], 60)
+    run.wait_scene(6, 120)
+    spoken = run.wait_for('the progress announced', lambda: re.match(
+        r'^Progress [1-9]0 %$', run.js('return document.getElementById("progress-spoken").textContent;')), 300)
+    print('  announced: %s' % spoken.group(0))
+    run.shots_of('phone-scene06-writing')
+    run.wait_scene(7, 600)
+    run.wait_scene(8, 600)
+    run.tap('button1')
+    run.wait_for('the end', lambda: run.message().startswith('The program has ended'), 30)
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
+def reload_while_writing(run):
+    """The page reloaded while the main processor is written (the user said
+    yes to the browser's question): the next visit says first that the
+    last update was interrupted and that the radio needs it again; the
+    opening card comes after."""
+    start_update(run)
+    run.wait_scene(6, 120)
+    run.wait_for('some CPU data written', lambda: run.js('return document.getElementById("progress").value;') > 20, 300)
+    try:
+        run.driver.refresh()
+    except UnexpectedAlertPresentException:
+        pass
+    # The browser asks whether to leave (the page held the reload up): yes.
+    try:
+        run.driver.switch_to.alert.accept()
+    except Exception:  # noqa: BLE001 - a browser that did not ask has no question to answer
+        pass
+    text = run.wait_for('the word of the interruption',
+                        lambda: run.message().startswith('The last update was interrupted') and run.message(), 60)
+    check('main processor' in text and 'needs the update again' in text, 'wrong message: %r' % text)
+    run.audit_message()
+    run.shots_of('interrupted')
+    run.click('message-button')
+    run.wait_scene(0)
+    check(run.js('return localStorage.length;') == 0, 'the interruption is still remembered')
+    return ['main processor flash: differs']
+
+
+def worker_stops_mid_cpu(run):
+    """The page's worker fails in the middle of the CPU's data: the page says
+    that the update was interrupted (not that the program could not start,
+    and no stack trace), lets go of the screen and the tabs' locks once the
+    worker has stopped, and the next visit says it again first."""
+    run.server.control('lineerror?after=2000&kind=WorkerStops')
+    start_update(run)
+    text = run.wait_for('the word of the interruption',
+                        lambda: run.message().startswith('The update was interrupted') and run.message(), 300)
+    check('needs the update again' in text and ' at ' not in text and 'Error' not in text, 'wrong message: %r' % text)
+    run.wait_for('the wake lock let go', lambda: run.js('return window.rxWakeLocks.held;') == 0, 10)
+    held = run.driver.execute_async_script('navigator.locks.query().then((s) => arguments[0](s.held.map((l) => l.name)));')
+    check(held == [], 'locks still held: %s' % held)
+    run.driver.refresh()
+    run.wait_for('the word on the next visit', lambda: run.message().startswith('The last update was interrupted'), 60)
+    return ['main processor flash: differs']
+
+
+def close_at_the_outcome(run):
+    """A close asked while the page still draws the writing (it lags its
+    worker) although the worker already shows the outcome: the outcome
+    stays in view with the end below it, not replaced by the end."""
+    start_update(run)
+    run.wait_scene(7, 600)
+    run.js('rxHoldAnswers();')
+    run.wait_for('the outcome held back', lambda: run.js(
+        'return rxHeldAnswers().some((m) => m.reaction && m.reaction.view && m.reaction.view.scene === 8);'), 600)
+    asked = run.js('const e = new Event("beforeunload", {cancelable: true});'
+                   'window.dispatchEvent(e); return e.defaultPrevented;')
+    check(asked, 'the page, still writing as far as it knows, let the close through')
+    run.wait_for('the end held back', lambda: run.js('return rxHeldAnswers().some((m) => m.type === "ended");'), 30)
+    run.js('rxLetAnswersGo();')
+    run.wait_for('the end drawn', lambda: run.js(
+        'const n = document.getElementById("closing-note"); return !n.hidden && n.textContent.includes("ended");'), 30)
+    check(run.scene() == 8, 'the outcome went from view (scene %d, message %r)' % (run.scene(), run.message()))
+    check(run.js('return document.getElementById("button1").hidden;'), 'the outcome\'s OK is still offered')
+    run.shots_of('closed-at-the-outcome')
+    return [CPU_EQUAL, DSP_EQUAL]
+
+
 CASES = {
     'WholeByKeyboard': (whole_by_keyboard, []),
     'NotNeeded': (not_needed, ['--firmware', 'same']),
@@ -716,6 +944,12 @@ CASES = {
     'PortsChangedSincePick': (ports_changed_since_pick, []),
     'NewRelease': (new_release, []),
     'OpenedFromAFile': (opened_from_a_file, []),
+    'ReloadWhileWriting': (reload_while_writing, []),
+    'WorkerStopsMidCpu': (worker_stops_mid_cpu, []),
+    'CloseAtTheOutcome': (close_at_the_outcome, []),
+    'PhoneByTouch': (phone_by_touch, [], True),
+    'NoSerialInWorker': (no_serial_in_worker, []),
+    'PermissionGoneAfterReplug': (permission_gone_after_replug, []),
 }
 
 
@@ -749,8 +983,8 @@ def run_case(args, name):
 
 
 def run_once(args, name):
-    test, radio_args = CASES[name]
-    run = Run(args, name, radio_args)
+    test, radio_args, *phone = CASES[name]
+    run = Run(args, name, radio_args, bool(phone and phone[0]))
 
     failed = True
     why = ''

@@ -18,8 +18,13 @@ Control (HTTP GET, for the test):
   /control/state    {plugged, generation, noSignals} (the stand-in asks it)
   /control/lineerror?after=N&kind=K  once the radio has sent N bytes, the
                     stream ends with a line error K (FramingError, ...) and a
-                    new one goes on, no byte lost, as Chromium does
+                    new one goes on, no byte lost, as Chromium does; with
+                    kind=WorkerStops the page's worker fails there instead
   /control/nosignals  the port refuses the modem lines (a NetworkError)
+  /control/noserial-worker  the page's worker has no navigator.serial
+  /control/replug-unpermitted  plugged in again as a port the page has no
+                    permission for (as Android forgets it); /control/permit
+                    is the chooser's grant
   /control/newrelease  sw.js is served with another stamp: a new release
   /control/extra-twin, /control/extra-bluetooth  a port appears first in the
                     worker's list after the pick: an adapter with the same
@@ -41,6 +46,10 @@ import threading
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The page is served as scripts/run --web serves it: its headers (the
+# content security policy among them), its types, compressed.
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'scripts'))
+from webserver import SiteHandler  # noqa: E402
 MAGIC = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11'
 PULLED = 4000   # close code: the cable was pulled
 HELD = 4001     # close code: the port is held by another program
@@ -58,6 +67,8 @@ class Bridge:
         self.sockets = []
         self.log = []
         self.no_signals = False
+        self.no_serial_worker = False
+        self.unpermitted = 0     # a generation of the port the page has no permission for
         self.extra = ''
         self.new_release = False
         self.line_error = None   # (after how many of the radio's bytes, which error)
@@ -119,23 +130,15 @@ def take_frame(buffer):
     return opcode, unmask(payload, mask) if masked else payload
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
+class Handler(SiteHandler):
     bridge = None
-    site = None
-
-    def log_message(self, *args):
-        pass
+    cache_control = 'no-store'
 
     def translate_path(self, path):
         path = path.split('?', 1)[0]
         if path.startswith('/test/'):
             return os.path.join(HERE, os.path.basename(path))
-        rel = path.lstrip('/') or 'index.html'
-        return os.path.join(self.site, rel)
-
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-store')
-        super().end_headers()
+        return super().translate_path(path)
 
     def reply(self, body, kind='application/json'):
         data = body.encode()
@@ -159,7 +162,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if name == 'sw.js' and self.bridge.new_release:
             with open(os.path.join(self.site, name), encoding='utf-8') as f:
                 text = f.read().replace("const Stamp = '", "const Stamp = 'next-", 1)
-            return self.reply(text, 'text/javascript')
+            return self.send_site_file(os.path.join(self.site, name), text.encode())
         return super().do_GET()
 
     # The stand-in goes in front of the page's script and of the worker's.
@@ -170,17 +173,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if name == 'index.html':
             tag = '<script src="/test/serial-standin.js?%s"></script>\n' % query
             text = text.replace('<script src="serial-link.js">', tag + '<script src="serial-link.js">', 1)
-            kind = 'text/html'
         else:
             text = "importScripts('/test/serial-standin.js');\n" + text
-            kind = 'text/javascript'
-        self.reply(text, kind)
+        self.send_site_file(os.path.join(self.site, name), text.encode())
 
     def control(self, what):
         b = self.bridge
         if what == 'state':
             return self.reply(json.dumps({'plugged': b.plugged, 'generation': b.generation,
-                                          'noSignals': b.no_signals, 'extra': b.extra}))
+                                          'noSignals': b.no_signals, 'extra': b.extra,
+                                          'noSerialWorker': b.no_serial_worker, 'unpermitted': b.unpermitted}))
         if what == 'log':
             with b.lock:
                 return self.reply(json.dumps(b.log))
@@ -195,10 +197,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 except OSError:
                     pass
             b.note({'pulled': True})
-        elif what == 'plug':
+        elif what in ('plug', 'replug-unpermitted'):
             with b.lock:
                 b.plugged = True
                 b.generation += 1
+                if what == 'replug-unpermitted':
+                    b.unpermitted = b.generation
+        elif what == 'permit':
+            b.unpermitted = 0
+        elif what == 'noserial-worker':
+            b.no_serial_worker = True
         elif what.startswith('lineerror?'):
             query = dict(p.split('=', 1) for p in what.split('?', 1)[1].split('&'))
             with b.lock:
@@ -332,7 +340,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         split = max(0, due[0] - before)
         if split > 0:
             send_frame(sock, 2, data[:split], lock)
-        send_frame(sock, 1, json.dumps({'lineError': due[1]}).encode(), lock)
+        # WorkerStops is no line error: the stand-in in the worker fails there.
+        word = {'workerStops': True} if due[1] == 'WorkerStops' else {'lineError': due[1]}
+        send_frame(sock, 1, json.dumps(word).encode(), lock)
         b.note({'lineError': due[1], 'after': due[0]})
         if split < len(data):
             send_frame(sock, 2, data[split:], lock)
@@ -347,7 +357,7 @@ def main():
     site, device = sys.argv[1], sys.argv[2]
     port = int(sys.argv[sys.argv.index('--port') + 1]) if '--port' in sys.argv else 0
     Handler.bridge = Bridge(device)
-    Handler.site = os.path.abspath(site)
+    Handler.site = os.path.realpath(site)
     server = Server(('127.0.0.1', port), Handler)
     print('serving', server.server_address[1], flush=True)
     server.serve_forever()

@@ -10,17 +10,31 @@ const Texts = {
   outOfRange: 'The numerical value is outside the range.',
   noSerialHeading: 'This browser cannot reach serial ports',
   noSerial: 'Updating the radio needs a browser with Web Serial: Chrome, Edge or Opera (version 89 or later) ' +
-    'or Firefox (version 151 or later), on a desktop computer. Safari and the browsers of phones have no Web Serial. ' +
-    'Open this page in one of those browsers.',
+    'on a desktop computer, Chrome on an Android phone or tablet (its releases since spring 2026; the cable ' +
+    'through a USB OTG adapter), or Firefox (version 151 or later, with its site-permission add-on for serial ' +
+    'ports). Safari and the browsers of iPhones and iPads have no Web Serial. Open this page in one of those browsers.',
   insecureHeading: 'This page must be served over https',
   insecure: 'Browsers give serial ports only to secure pages. Open the page at an https:// address, ' +
     'or from http://localhost on the computer that serves it.',
   otherTabHeading: 'Another tab is updating',
-  otherTab: 'This page is already open in another tab or window of this browser, and one radio is updated ' +
+  otherTab: 'A radio is being written from another tab or window of this browser, and one radio is updated ' +
+    'from one tab at a time. Let that update end there; then close that tab and reload this one.',
+  openElsewhereHeading: 'This page is open in another tab',
+  openElsewhere: 'This page is already open in another tab or window of this browser, and one radio is updated ' +
     'from one tab at a time. Use that tab, or close it and then reload this one.',
   endedHeading: 'The program has ended',
   ended: 'You may close this tab now. Reload it to update another radio.',
   failedHeading: 'The program could not start',
+  stoppedHeading: 'The update was interrupted',
+  stopped: 'The page stopped working while the radio was written, so the radio\'s firmware is incomplete and ' +
+    'the radio needs the update again. Reload the page and update the radio once more, with the cable as it is.',
+  interruptedHeading: 'The last update was interrupted',
+  interrupted: (since, what) => 'The last update from this browser, begun ' + since + ', stopped while ' + what +
+    ' was written: the tab was closed or reloaded, or the browser or the computer stopped. The radio needs the ' +
+    'update again. Connect it as before and update it now.',
+  interruptedWhat: { cpu: 'the firmware of the main processor (CPU)', dsp: 'the firmware of the DSP',
+    radio: 'the radio' },
+  goOn: 'Continue',
   noPortPicked: 'No port was picked: nothing was sent to the radio.',
   newRelease: 'A new release of this page is ready. Reload the page to use it (not while a radio is being ' +
     'written: this update goes on as it began).',
@@ -29,6 +43,44 @@ const Texts = {
     'Serve its folder with a web server and open it at an https:// address, or at http://localhost on the ' +
     'computer that serves it (scripts/run --web does that).',
   portGone: 'The port you picked went away before it was chosen: plug the cable in and choose it again.',
+  awake: 'Keep this tab open and the computer awake until the update has ended: a closed tab or a sleeping ' +
+    'computer stops the writing.',
+  awakeRefused: ' The browser did not let the page keep the screen on: keep the computer from sleeping yourself.',
+  awakeLost: ' While this tab is hidden the screen may turn off: keep the computer from sleeping.',
+  progress: (percent) => 'Progress ' + percent + ' %',
+};
+
+// The names of the locks the tabs share: the page's, held for its life, and
+// the writing's, held while a processor is written.
+const PageLock = 'rx77nova-update';
+const WritingLock = 'rx77nova-update-writing';
+
+// A processor's writing that began and had no outcome, remembered across
+// visits: a closed tab, a reload, a crash or a discarded tab leaves a radio
+// with incomplete firmware, and the next visit says so first.
+const Interrupted = {
+  key: 'rx77nova-update.writing',
+  mark(what) {
+    try {
+      localStorage.setItem(this.key, JSON.stringify({ since: new Date().toISOString(), what }));
+    } catch (_) { /* storage refused: nothing to remember with */ }
+  },
+  clear() {
+    try { localStorage.removeItem(this.key); } catch (_) { /* as above */ }
+  },
+  read() {
+    try {
+      const last = JSON.parse(localStorage.getItem(this.key));
+      return last && typeof last.since === 'string' ? last : null;
+    } catch (_) {
+      return null;
+    }
+  },
+  text(last) {
+    const what = Texts.interruptedWhat[last.what] || Texts.interruptedWhat.radio;
+    const since = new Date(last.since);
+    return Texts.interrupted(isNaN(since) ? 'earlier' : 'on ' + since.toLocaleString(), what);
+  },
 };
 
 const $ = (id) => document.getElementById(id);
@@ -38,15 +90,34 @@ const ui = {
   progressLabel: $('progress-label'), closingNote: $('closing-note'), button1: $('button1'), button2: $('button2'),
   message: $('message'), messageHeading: $('message-heading'), messageText: $('message-text'), spoken: $('spoken'),
   alerted: $('alerted'), errorBox: $('error-box'), errorText: $('error-text'), releaseNote: $('release-note'),
+  awakeNote: $('awake-note'), release: $('release'), progressSpoken: $('progress-spoken'), messageButton: $('message-button'),
 };
 
-function showMessage(heading, text) {
+// A message in the scene's place; with a button when the message waits for
+// the user (its press calls then).
+function showMessage(heading, text, button = null, then = null) {
   ui.scene.hidden = true;
   ui.message.hidden = false;
   ui.messageHeading.textContent = heading;
   ui.messageText.textContent = text;
   ui.alerted.textContent = '';
   ui.spoken.textContent = heading + '. ' + text;
+  ui.messageButton.hidden = !button;
+  if (!button) return;
+  ui.messageButton.textContent = button;
+  ui.messageButton.addEventListener('click', then, { once: true });
+  ui.messageButton.focus({ preventScroll: true });
+}
+
+// The release and the built-in firmware's versions, as the core has them:
+// the release from the program's title ("... (Release E2)").
+function drawAbout(about) {
+  if (!about) return;
+  const release = /\(([^)]*)\)\s*$/.exec(about.title);
+  const parts = [release ? release[1] : about.title];
+  if (about.cpu && about.dsp) parts.push('firmware: main processor ' + about.cpu + ', DSP ' + about.dsp);
+  ui.release.textContent = parts.join(' · ');
+  ui.release.title = 'Program ' + about.program;
 }
 
 // What keeps the page from working at all, before anything starts.
@@ -100,10 +171,18 @@ class Page {
     this.gauges = { progress: 0, title: document.title, okEnabled: false, writing: false };
     this.sounds = new Sounds();
     this.wakeLock = null;
+    this.awake = 'none';         // the screen wake lock: none, held, refused or lost
+    this.marked = null;          // the processor remembered as being written
+    this.letWritingGo = null;    // lets go of the writing's lock
+    this.spokenTenth = -1;       // the last tenth of the progress announced
+    this.endedByClose = false;   // the core ended the program at a close the page asked
     this.ports = [];
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.fromWorker(event.data);
-    this.worker.onerror = (event) => this.failed(event.message || 'The worker stopped.');
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.failed(event.message || 'The worker stopped.');
+    };
     ui.button1.addEventListener('click', () => this.press(1));
     ui.button2.addEventListener('click', () => this.press(2));
     ui.portChoose.addEventListener('click', () => this.choosePort());
@@ -119,6 +198,7 @@ class Page {
   fromWorker(message) {
     switch (message.type) {
       case 'ready':
+        drawAbout(message.about);
         if (message.fatal) {
           this.failed(message.fatal);
         } else {
@@ -126,12 +206,14 @@ class Page {
         }
         break;
       case 'answer':
+        if (message.reaction && message.reaction.end) this.endedByClose = message.kind === 'ask-end';
         this.apply(message.reaction, message.gauges);
         break;
       case 'ended':
         this.finish();
         break;
       case 'failed':
+        if (message.stack) console.error(message.stack);
         this.failed(message.reason);
         break;
       default:
@@ -139,15 +221,34 @@ class Page {
     }
   }
 
+  // The worker failed: stopped first, so that the question before a close
+  // and the locks hold until nothing writes any more. A failure while a
+  // processor is written left the radio's firmware incomplete.
   failed(reason) {
-    showMessage(Texts.failedHeading, reason);
+    this.worker.terminate();
+    if (this.gauges.writing) {
+      showMessage(Texts.stoppedHeading, Texts.stopped);
+    } else {
+      showMessage(Texts.failedHeading, reason);
+    }
     this.release();
     this.ended();
   }
 
   finish() {
     this.worker.terminate();
-    showMessage(Texts.endedHeading, this.endLine ? this.endLine + ' ' + Texts.ended : Texts.ended);
+    const line = this.endLine ? this.endLine + ' ' + Texts.ended : Texts.ended;
+    if (this.endedByClose && this.view && this.view.scene >= 8 && !ui.scene.hidden) {
+      // A close asked while the page still drew the writing found the
+      // outcome already there: it stays in view, with the end below it.
+      ui.button1.hidden = true;
+      ui.button2.hidden = true;
+      ui.closingNote.textContent = Texts.endedHeading + '. ' + line;
+      ui.closingNote.hidden = false;
+      this.say(ui.closingNote.textContent, false);
+    } else {
+      showMessage(Texts.endedHeading, line);
+    }
     this.release();
     this.ended();
   }
@@ -166,6 +267,7 @@ class Page {
       if (reaction.end) this.endLine = reaction.endLine;
     }
     this.gauges = gauges;
+    this.remember();
     this.drawGauges();
     // After the gauges: a button they still held disabled takes no focus.
     if (reaction && reaction.view) {
@@ -184,8 +286,42 @@ class Page {
       return;
     }
     if (button.disabled || button.hidden) return;
-    button.focus();
+    // The caution's first lines stay in view on a small screen.
+    button.focus({ preventScroll: true });
     this.wantedFocus = null;
+  }
+
+  // Which processor is being written, kept where the next visit finds it
+  // until the outcome is shown; and the writing's lock, by which another
+  // tab knows that this one is updating.
+  remember() {
+    const scene = this.view ? this.view.scene : -1;
+    if (this.gauges.writing) {
+      const what = scene === 7 ? 'dsp' : scene === 6 ? 'cpu' : 'radio';
+      if (this.marked !== what) {
+        Interrupted.mark(what);
+        this.marked = what;
+      }
+      this.holdWritingLock();
+      return;
+    }
+    if (this.marked && scene >= 8) {
+      Interrupted.clear();
+      this.marked = null;
+    }
+    this.releaseWritingLock();
+  }
+
+  holdWritingLock() {
+    if (this.letWritingGo || !navigator.locks) return;
+    const held = new Promise((resolve) => { this.letWritingGo = resolve; });
+    navigator.locks.request(WritingLock, () => held).catch(() => {});
+  }
+
+  releaseWritingLock() {
+    if (!this.letWritingGo) return;
+    this.letWritingGo();
+    this.letWritingGo = null;
   }
 
   draw(view) {
@@ -198,6 +334,9 @@ class Page {
     ui.notices.replaceChildren(...view.lines.map((line) => {
       const p = document.createElement('p');
       p.textContent = line.text;
+      // Lines centred by leading spaces: centred by the page where a narrow
+      // screen folds them (page.css).
+      if (/^ {2,}\S/.test(line.text)) p.classList.add('padded');
       p.style.color = readableColor(line.color);
       if (line.emphasis) p.classList.add('emphasis');
       if (!line.notice) p.classList.add('added');
@@ -210,6 +349,7 @@ class Page {
     }
     ui.progressRow.hidden = !view.showProgress;
     ui.progressLabel.textContent = view.progressDescription || 'Progress';
+    this.spokenTenth = -1;
     this.drawButton(ui.button1, view.showButton1, view.caption1);
     this.drawButton(ui.button2, view.showButton2, view.caption2);
     ui.button1.classList.toggle('at-second-place', view.button1AtSecondPlace);
@@ -225,13 +365,23 @@ class Page {
   drawGauges() {
     const g = this.gauges;
     ui.progress.value = g.progress;
-    ui.progress.setAttribute('aria-valuetext', Math.floor(g.progress * 100 / 255) + ' %');
+    const percent = Math.floor(g.progress * 100 / 255);
+    ui.progress.setAttribute('aria-valuetext', percent + ' %');
+    this.announceProgress(percent);
     if (document.title !== g.title) document.title = g.title;
     // The card's buttons are the card's; the main window's OK follows the sequencer.
     const onCard = this.view && this.view.scene === 0;
     ui.button1.disabled = !onCard && !g.okEnabled;
     if (this.wantedFocus) this.focusAsWanted();
     this.keepAwake();
+  }
+
+  // A screen reader hears the writing's progress at every tenth, not at every block.
+  announceProgress(percent) {
+    const tenth = Math.floor(percent / 10);
+    if (!this.gauges.writing || ui.progressRow.hidden || tenth === this.spokenTenth) return;
+    this.spokenTenth = tenth;
+    ui.progressSpoken.textContent = Texts.progress(tenth * 10);
   }
 
   // The notices as the Qt window speaks them: replaced whole, failures as an alert.
@@ -332,19 +482,51 @@ class Page {
 
   // ---- While a processor is written: the screen stays on, and closing or
   // reloading the tab is asked about.
+  // The user is told to keep the tab and the computer awake, and told when
+  // the browser does not keep the screen on.
   keepAwake() {
     const writing = this.gauges.writing;
     if (writing && !this.wakeLock && navigator.wakeLock && document.visibilityState === 'visible') {
       // The browser lets go of the lock when the tab is hidden: taken again when it shows.
       const asked = navigator.wakeLock.request('screen').then((lock) => {
-        lock.addEventListener('release', () => { if (this.wakeLock === asked) this.wakeLock = null; });
+        if (this.wakeLock === asked) this.setAwake('held');
+        lock.addEventListener('release', () => {
+          if (this.wakeLock !== asked) return;
+          this.wakeLock = null;
+          this.setAwake('lost');
+        });
         return lock;
-      }).catch(() => null);  // refused (no permission): not asked again while it writes
+      }).catch(() => {
+        // Refused (no permission, a battery saver): not asked again while it writes.
+        if (this.wakeLock === asked) this.setAwake('refused');
+        return null;
+      });
       this.wakeLock = asked;
     } else if (!writing && this.wakeLock) {
-      this.wakeLock.then((lock) => lock && lock.release()).catch(() => {});
+      const held = this.wakeLock;
       this.wakeLock = null;
+      held.then((lock) => lock && lock.release()).catch(() => {});
     }
+    if (writing && !navigator.wakeLock) this.awake = 'refused';
+    this.drawAwake();
+  }
+
+  setAwake(state) {
+    this.awake = state;
+    this.drawAwake();
+  }
+
+  drawAwake() {
+    const writing = this.gauges.writing;
+    ui.awakeNote.hidden = !writing;
+    if (!writing) {
+      this.awake = 'none';
+      return;
+    }
+    const more = this.awake === 'refused' ? Texts.awakeRefused : this.awake === 'lost' ? Texts.awakeLost : '';
+    const text = Texts.awake + more;
+    if (ui.awakeNote.textContent !== text) ui.awakeNote.textContent = text;
+    ui.awakeNote.dataset.awake = this.awake;
   }
 
   beforeUnload(event) {
@@ -357,6 +539,7 @@ class Page {
   release() {
     this.gauges.writing = false;
     this.keepAwake();
+    this.releaseWritingLock();
   }
 }
 
@@ -381,20 +564,46 @@ function start() {
     // The service worker's file is asked of the server at every visit, past the browser's cache.
     navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => { /* the page works without it */ });
   }
-  const run = () => new Promise((ended) => new Page(ended));
+  // An update that a closed tab, a reload or a crash interrupted is told
+  // first; the opening card comes once the user has read it.
+  const run = () => new Promise((ended) => {
+    const last = Interrupted.read();
+    if (!last) {
+      new Page(ended);
+      return;
+    }
+    showMessage(Texts.interruptedHeading, Interrupted.text(last), Texts.goOn, () => {
+      Interrupted.clear();
+      new Page(ended);
+    });
+  });
   if (!navigator.locks) {
     run();
     return;
   }
   // One update at a time across the browser's tabs: the lock is held for
   // the page's life, as the programs hold theirs.
-  navigator.locks.request('rx77nova-update', { ifAvailable: true }, (lock) => {
+  navigator.locks.request(PageLock, { ifAvailable: true }, (lock) => {
     if (!lock) {
-      showMessage(Texts.otherTabHeading, Texts.otherTab);
+      tellOtherTab();
       return null;
     }
     return run();
   });
+}
+
+// Another tab holds the page: whether it is writing a radio now, or only open.
+async function tellOtherTab() {
+  let writing = false;
+  try {
+    const state = await navigator.locks.query();
+    writing = state.held.some((lock) => lock.name === WritingLock);
+  } catch (_) { /* no answer: said as open elsewhere */ }
+  if (writing) {
+    showMessage(Texts.otherTabHeading, Texts.otherTab);
+  } else {
+    showMessage(Texts.openElsewhereHeading, Texts.openElsewhere);
+  }
 }
 
 start();

@@ -8,7 +8,7 @@ const Stamp = '@RX_PAGE_STAMP@';
 const Prefix = 'rx77nova-update-page';
 const Keep = Prefix + '-' + Stamp;
 const Files = ['./', 'index.html', 'page.css', 'page.js', 'worker.js', 'serial-link.js', 'rx77nova-core.js',
-  'rx77nova-core.wasm', 'manifest.webmanifest', 'icon.png', 'icon-192.png', 'icon-512.png', 'title.png'];
+  'rx77nova-core.wasm', 'manifest.webmanifest', 'icon.png', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'title.png'];
 
 self.addEventListener('install', (event) => {
   // addAll keeps all or nothing; past the browser's own cache, from the server.

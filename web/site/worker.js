@@ -66,7 +66,7 @@ async function handle(input) {
       });
     case 'ask-end': {
       const answer = await call('rx_session_ask_end', [], []);
-      post('input', answer);
+      post('ask-end', answer);
       return Boolean(answer.reaction && answer.reaction.end);
     }
     default:
@@ -109,10 +109,13 @@ createCore({ rxSerial: link }).then(async (module) => {
   core = module;
   session = core._rx_session_new();
   const fatal = core.UTF8ToString(core._rx_session_fatal(session));
-  self.postMessage({ type: 'ready', fatal });
+  const about = JSON.parse(core.UTF8ToString(core._rx_session_about(session)));
+  self.postMessage({ type: 'ready', fatal, about });
   if (fatal) return;
   await run();
   await finish();
 }).catch((error) => {
-  self.postMessage({ type: 'failed', reason: String(error && error.stack || error) });
+  // The user reads the reason; the stack goes to the page's console.
+  self.postMessage({ type: 'failed', reason: String(error && error.message || error),
+    stack: String(error && error.stack || '') });
 });
