@@ -134,11 +134,14 @@ void DrawIconPicture(QPainter& p)
 }
 
 // The icon is drawn on a 64-point grid and scaled, so that every size the
-// Windows icon holds is drawn rather than resampled.
-QImage Icon(int size = 64)
+// Windows icon holds is drawn rather than resampled. The maskable form is
+// the one a phone's launcher crops to its own shape: the tile's colour to
+// every edge and the picture inside the middle circle that every mask
+// keeps (four fifths of the width).
+QImage Icon(int size = 64, bool maskable = false)
 {
     QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    image.fill(maskable ? QColor(Navy) : QColor(Qt::transparent));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
@@ -147,29 +150,14 @@ QImage Icon(int size = 64)
     tile.setColorAt(1.0, Navy);
     p.setPen(Qt::NoPen);
     p.setBrush(tile);
-    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    DrawIconPicture(p);
-    p.end();
-    return image;
-}
-
-// The icon a phone's launcher crops to its own shape: the tile's colour to
-// every edge and the picture inside the middle circle that every mask keeps
-// (four fifths of the width).
-QImage MaskableIcon(int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Navy);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 64.0, size / 64.0);
-    QLinearGradient tile(0, 0, 64, 64);
-    tile.setColorAt(0.0, Sea);
-    tile.setColorAt(1.0, Navy);
-    p.fillRect(QRectF(0, 0, 64, 64), tile);
-    p.translate(32, 32);
-    p.scale(0.72, 0.72);
-    p.translate(-32, -32);
+    if (maskable) {
+        p.drawRect(QRectF(0, 0, 64, 64));
+        p.translate(32, 32);
+        p.scale(0.72, 0.72);
+        p.translate(-32, -32);
+    } else {
+        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    }
     DrawIconPicture(p);
     p.end();
     return image;
@@ -278,6 +266,6 @@ int main(int argc, char* argv[])
                     // The page's web app manifest: the sizes browsers install an app with.
                     Icon(192).save(dir + QStringLiteral("/web/icon-192.png")) &&
                     Icon(512).save(dir + QStringLiteral("/web/icon-512.png")) &&
-                    MaskableIcon(512).save(dir + QStringLiteral("/web/icon-maskable-512.png"));
+                    Icon(512, true).save(dir + QStringLiteral("/web/icon-maskable-512.png"));
     return ok ? 0 : 1;
 }

@@ -33,6 +33,14 @@
       });
     };
   }
+  // What the page's content security policy blocked, for the test to see:
+  // the page must need nothing it forbids.
+  if (scope.document !== undefined) {
+    scope.rxViolations = [];
+    scope.document.addEventListener('securitypolicyviolation', (event) => {
+      scope.rxViolations.push(event.violatedDirective + ' blocked ' + (event.blockedURI || 'an inline part'));
+    });
+  }
   // The worker's answers held back on the test's word, as a busy page lags
   // its worker, and let through again in their order.
   if (scope.document !== undefined) {

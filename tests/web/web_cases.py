@@ -181,11 +181,18 @@ class Run:
         # The buttons follow the sequencer's rest (OK is enabled once it can start).
         time.sleep(0.1)
         self.check_focus()
+        self.check_policy()
         if self.phone:
             self.check_layout()
         self.shot()
         self.audit()
         return self.scene()
+
+    def check_policy(self):
+        """The page runs under the policy its server sends (scripts/webserver.py)
+        and needs nothing that it forbids."""
+        blocked = self.js('return window.rxViolations || [];')
+        check(not blocked, 'the content security policy blocked: %s' % '; '.join(blocked))
 
     def check_layout(self):
         """On a phone: nothing wider than the screen or cut at its edges, no
@@ -258,6 +265,7 @@ class Run:
             self.driver.save_screenshot(os.path.join(self.args.shots, name + '.png'))
 
     def audit_message(self):
+        self.check_policy()
         self.audited.discard(-1)
         self.audit()
 
@@ -366,11 +374,7 @@ def check_line_settings(log):
 
 def not_needed(run):
     """Equal versions: not needed, no block written."""
-    run.open()
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run)
     run.wait_scene(9, 60)
     check('This update is not needed.' in run.lines(), 'scene 9 without its line')
     run.announced('spoken', 'This update is not needed.')
@@ -379,11 +383,7 @@ def not_needed(run):
 
 def silent_then_retry(run):
     """A silent radio: scene 11; after its power cycle, Retry completes."""
-    run.open()
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run)
     run.wait_scene(11, 120)
     check(run.js('return document.getElementById("alerted").getAttribute("role");') == 'alert',
           'no alert region')
@@ -401,11 +401,7 @@ def silent_then_retry(run):
 def pulled_then_retry(run):
     """The cable pulled during the CPU data: the failure scene; after the
     radio's power cycle and the cable plugged in again, a new run completes."""
-    run.open()
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run)
     run.wait_scene(4, 60)
     run.click('button1')
     run.wait_scene(6, 120)
@@ -501,11 +497,7 @@ def no_serial_in_worker(run):
     """A browser that gives the page serial ports but not its worker: scene
     10 says so; nothing is opened."""
     run.server.control('noserial-worker')
-    run.open()
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run)
     run.wait_scene(10, 60)
     lines = run.lines()
     check('worker no serial ports' in lines, 'no word of the worker in %r' % lines)
@@ -541,11 +533,7 @@ def permission_gone_after_replug(run):
 def downgrade(run):
     """Newer firmware in the radio: the downgrade question, then No ends it
     and sends the radio out of update mode; nothing is written."""
-    run.open()
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run)
     run.wait_scene(3, 60)
     run.click('button1')
     run.wait_scene(4)
@@ -556,11 +544,7 @@ def downgrade(run):
 
 def refused(run):
     """A radio marked refused: scene 12, nothing written."""
-    run.open()
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run)
     run.wait_scene(12, 60)
     return ['blocks written: 0']
 
@@ -639,12 +623,18 @@ def opened_from_a_file(run):
     return ['bytes received: 0, sent: 0']
 
 
-def start_update(run, query=''):
+def through_scene_1(run, query=''):
+    """The page opened, the caution agreed to, and OK pressed in scene 1
+    (the chooser picks the port where none is picked yet)."""
     run.open(query)
     run.wait_scene(0)
     run.click('button1')
     run.wait_scene(1)
     run.click('button1')
+
+
+def start_update(run, query=''):
+    through_scene_1(run, query)
     run.wait_scene(4, 60)
     run.click('button1')
 
@@ -656,6 +646,10 @@ def hidden_keeps_pace(run):
     run.wait_scene([5, 6], 60)
     run.driver.execute_cdp_cmd('Target.createTarget', {'url': 'about:blank', 'background': False})
     check(run.js('return document.visibilityState;') == 'hidden', 'the tab is not hidden')
+    # The browser let go of the screen's wake lock with the tab hidden: said.
+    run.wait_for('the lost wake lock said', lambda: run.js(
+        'const n = document.getElementById("awake-note");'
+        'return !n.hidden && n.dataset.awake === "lost" && n.textContent.includes("hidden");'), 30)
     began = time.monotonic()
     run.wait_for('scene 8 while hidden', lambda: run.scene() == 8, 900)
     took = time.monotonic() - began
@@ -739,11 +733,7 @@ def plain_http_elsewhere(run):
 
 def chooser_dismissed(run):
     """The chooser dismissed: back in scene 1, told that nothing was sent."""
-    run.open('?chooser=dismiss')
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run, '?chooser=dismiss')
     note = run.wait_for('the note', lambda: run.js('return document.getElementById("port-note").textContent;'), 30)
     check('nothing was sent' in note, 'wrong note: %r' % note)
     check(run.scene() == 1, 'the page left scene 1')
@@ -754,11 +744,7 @@ def chooser_vanished(run):
     """The cable pulled while the chooser is open: scene 1 says the port went
     away and nothing is opened; plugged in again and picked, the radio
     answers (and No at the question leaves it unwritten)."""
-    run.open('?chooser=vanish')
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run, '?chooser=vanish')
     note = run.wait_for('the note', lambda: run.js('return document.getElementById("port-note").textContent;'), 30)
     check('went away' in note, 'wrong note: %r' % note)
     check(run.scene() == 1, 'the page left scene 1')
@@ -775,11 +761,7 @@ def chooser_vanished(run):
 def port_held(run):
     """A port another program holds: the port-failure scene with the browser's reason."""
     run.server.control('hold')
-    run.open()
-    run.wait_scene(0)
-    run.click('button1')
-    run.wait_scene(1)
-    run.click('button1')
+    through_scene_1(run)
     run.wait_scene(10, 60)
     lines = run.lines()
     # Chromium says NetworkError for every refusal of the system; on Linux
