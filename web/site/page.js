@@ -507,7 +507,12 @@ class Page {
       this.wakeLock = null;
       held.then((lock) => lock && lock.release()).catch(() => {});
     }
-    if (writing && !navigator.wakeLock) this.awake = 'refused';
+    if (writing && !navigator.wakeLock) {
+      this.awake = 'refused';
+    } else if (writing && !this.wakeLock && document.visibilityState !== 'visible') {
+      // Hidden before the lock was taken, or since it was let go.
+      this.awake = 'lost';
+    }
     this.drawAwake();
   }
 
