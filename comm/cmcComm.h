@@ -49,6 +49,8 @@ public:
     uint32_t InCount();
     uint32_t OutCount();
     uint32_t PendingCount();
+    // Bytes still in the send buffer, not yet handed to the driver.
+    int32_t UnsentCount() const { return sendBuffer.Length(); }
     uint32_t FreeCount();
     bool HasWriteError() const { return writeError; }
     void SendStep();

@@ -227,9 +227,15 @@ SeqEvent clsMainSeq::Step()
         break;
     case Wake_Reset:
         Send(ExitCommand, sizeof ExitCommand);
+        stepTimer.Start(ExitHandOverMs);
         state = Completed;
         break;
     case Completed:
+        // Standby closes the port, and closing drops what was not handed
+        // over: a radio never told to leave update mode.
+        if (comm->UnsentCount() > 0 && stepTimer.Remaining() != 0) {
+            break;
+        }
         inProgress = false;
         event = EvCompleted;
         state = Standby;

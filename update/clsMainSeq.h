@@ -32,6 +32,11 @@ public:
     // latency timer (16 ms; some wait longer), so that a copy it still holds
     // is not taken for a broken one.
     static constexpr int IdentSettleMs = 60;
+    // The exit command waits in the send buffer while the driver still
+    // sends earlier bytes (a repeat the radio has not taken yet); the port
+    // is closed once it has been handed over, or after this long. A full
+    // transmit queue drains in about 270 ms at the line's rate.
+    static constexpr int ExitHandOverMs = 1000;
 
     // The built-in firmware on the platform's port, clock and hold, with
     // timers of its own.

@@ -448,6 +448,16 @@ protected:
     // or as soon as the line has been quiet for QuietMs: a program whose
     // identification a loaded machine spoiled shows its No Answer scene and
     // waits for the user, and the next attempt need not wait the whole ms.
+    // The radio's report once it has taken the exit command: the program
+    // wrote it with the last scene and may end before the radio's thread
+    // reads it. A radio never told stays in update mode, and the report
+    // says so after the wait.
+    RadioReport ReportOnceTheExitIsTaken() const
+    {
+        WaitFor([&] { return !radio->Report().inUpdateMode; }, 30000);
+        return radio->Report();
+    }
+
     bool WaitForBlocksWhileTheRadioHears(int blocks, int ms) const
     {
         const auto start = std::chrono::steady_clock::now();
@@ -546,7 +556,7 @@ TEST_F(DisplayLossRun, WhileWritingTheWriteGoesOnToItsEnd)
     WithRadio({}, [&] {
         ASSERT_TRUE(StartWriting());
         const auto [status, said] = LoseTheDisplay();
-        const RadioReport report = radio->Report();
+        const RadioReport report = ReportOnceTheExitIsTaken();
         EXPECT_EQ(status, ExitStatus::Done) << said << FormatReport(report);
         EXPECT_NE(said.find("the writing goes on without windows."), std::string::npos) << said;
         ExpectCompleted(said, report);
@@ -584,10 +594,7 @@ TEST_F(DisplayLossRun, TerminationWhileWritingEndsOnceTheWholeUpdateHasEnded)
             SignalProgram(signal);
         }
         const auto [status, said] = AwaitTheEnd();
-        // The exit command went out with the last scene; the radio's thread
-        // takes it a moment later.
-        WaitFor([&] { return !radio->Report().inUpdateMode; }, 30000);
-        const RadioReport report = radio->Report();
+        const RadioReport report = ReportOnceTheExitIsTaken();
         EXPECT_EQ(status, ExitStatus::Done) << said << FormatReport(report);
         ExpectCompleted(said, report);
     });

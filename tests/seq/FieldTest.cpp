@@ -8,8 +8,11 @@
 
 #include "FirmImages.h"
 #include "OwnedImage.h"
+#include "SerialDriver.h"
+#include "TickClock.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -328,5 +331,64 @@ INSTANTIATE_TEST_SUITE_P(
                     PaceCase{"every_answer_150ms_late", 150, 0, false, nullptr, 0},
                     PaceCase{"every_answer_400ms_late", 400, 0, false, nullptr, 0}),
     [](const testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+
+// An adapter whose transmit side holds each write for its latency timer:
+// the driver counts the bytes as queued until then, so that the program's
+// next write waits in its send buffer for the send task's next turn.
+class HeldTransmit final : public SerialDriver {
+public:
+    HeldTransmit(std::unique_ptr<SerialDriver> cable, const TickClock& clock, uint32_t holdMs)
+        : cable(std::move(cable)), clock(clock), holdMs(holdMs)
+    {
+    }
+
+    int Open(const std::string& path) override { return cable->Open(path); }
+    void Close() override { cable->Close(); }
+    bool Purge() override { return cable->Purge(); }
+    bool Configure(const LineSettings& settings) override { return cable->Configure(settings); }
+    bool SetModemLines(bool dtr, bool rts) override { return cable->SetModemLines(dtr, rts); }
+    uint32_t InQueue() override { return cable->InQueue(); }
+    uint32_t OutQueue() override
+    {
+        const bool holding = static_cast<int32_t>(clock.Now() - heldFrom) < static_cast<int32_t>(holdMs);
+        return cable->OutQueue() + (holding ? held : 0);
+    }
+    uint32_t Read(uint8_t* buffer, uint32_t count) override { return cable->Read(buffer, count); }
+    uint32_t Write(const uint8_t* data, uint32_t count, uint32_t timeoutMs) override
+    {
+        held = count;
+        heldFrom = clock.Now();
+        return cable->Write(data, count, timeoutMs);
+    }
+    bool WaitForInput(int ms) override { return cable->WaitForInput(ms); }
+
+private:
+    std::unique_ptr<SerialDriver> cable;
+    const TickClock& clock;
+    uint32_t holdMs;
+    uint32_t held = 0;
+    uint32_t heldFrom = 0;
+};
+
+// The exit command goes out a moment after the last identity request, while
+// such an adapter still holds the request: it waits in the send buffer, and
+// the port that closes after the update must not drop it, or the radio is
+// left in update mode under a "completed".
+class HeldTransmitLine : public FieldRun, public testing::WithParamInterface<int> {};
+
+TEST_P(HeldTransmitLine, TheExitCommandStillReachesTheRadio)
+{
+    cableFilter = [this](std::unique_ptr<SerialDriver> cable) -> std::unique_ptr<SerialDriver> {
+        return std::make_unique<HeldTransmit>(std::move(cable), Clock(), static_cast<uint32_t>(GetParam()));
+    };
+    Start(RadioFor("ident"));
+    RunToCompletion(20000000);
+    ExpectCompleted();
+}
+
+INSTANTIATE_TEST_SUITE_P(Field, HeldTransmitLine, testing::Values(4, 16),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "held_" + std::to_string(info.param) + "ms";
+                         });
 
 } // namespace

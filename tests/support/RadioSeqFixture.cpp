@@ -47,8 +47,12 @@ void RadioSeqFixture::MakeSequencer(const FirmwareSet& images)
 {
     if (line == SeqLine::Memory) {
         ASSERT_NE(memoryRadio, nullptr) << "start the radio first";
+        std::unique_ptr<SerialDriver> cable = memoryRadio->Cable();
+        if (cableFilter) {
+            cable = cableFilter(std::move(cable));
+        }
         seq = std::make_unique<clsMainSeq>(
-            images, SeqPlatform{.driver = memoryRadio->Cable(),
+            images, SeqPlatform{.driver = std::move(cable),
                                 .resolver = [](int n) -> std::optional<std::string> {
                                     return n == RadioCom ? std::optional<std::string>("memory") : std::nullopt;
                                 },

@@ -67,6 +67,12 @@ protected:
     EmulatedRadio& PtyRadio() { return *ptyRadio; }
     const std::string& PortDir() const { return portDir.Path(); }
 
+    // On the in-memory cable: the virtual clock, and what the sequencer's
+    // driver is made of the cable (set before MakeSequencer; none: the
+    // cable itself).
+    const TickClock& Clock() const { return clock; }
+    std::function<std::unique_ptr<SerialDriver>(std::unique_ptr<SerialDriver>)> cableFilter;
+
     SeqLine line;
     std::unique_ptr<clsMainSeq> seq;
     std::unique_ptr<SeqDriver> driver;

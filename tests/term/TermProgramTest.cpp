@@ -1186,9 +1186,10 @@ protected:
             together.over.push_back(radios[i].get());
         }
         alone.began = std::chrono::steady_clock::now();
-        alone.run = StartIn(aloneRuntime, aloneFiles, {"--port", PortList(0, 1), "--agree", "--yes"});
+        // Both traced alike: a failure shows how its last moments went.
+        alone.run = StartIn(aloneRuntime, aloneFiles, {"--port", PortList(0, 1), "--agree", "--yes", "--trace"});
         together.began = std::chrono::steady_clock::now();
-        together.run = Start({"--port", PortList(1, together.over.size()), "--agree", "--yes"});
+        together.run = Start({"--port", PortList(1, together.over.size()), "--agree", "--yes", "--trace"});
         alone.run->CloseInput();
         together.run->CloseInput();
         const auto until = alone.began + std::chrono::milliseconds(PacedRunMs);
@@ -1213,9 +1214,23 @@ protected:
         }
     }
 
+    // The last `count` lines of a text.
+    static std::string LastLines(const std::string& text, size_t count)
+    {
+        size_t at = text.size();
+        for (size_t n = 0; n <= count && at > 0; ++n) {
+            at = text.rfind('\n', at - 1);
+            if (at == std::string::npos) {
+                return text;
+            }
+        }
+        return text.substr(at + 1);
+    }
+
     static void Collect(Timed& timed)
     {
-        timed.output = timed.run->Out() + timed.run->Err();
+        // The trace's end is enough to see how a failure came about.
+        timed.output = timed.run->Out() + LastLines(timed.run->Err(), 200);
         for (EmulatedRadio* radio : timed.over) {
             // After a whole run, as RadioLeftUpdateMode says.
             if (timed.status == 0) {
