@@ -17,6 +17,7 @@
 #include "ScenePresenter.h"
 #include "SceneSpeech.h"
 #include "SceneTable.h"
+#include "TickRhythm.h"
 #include "UnitOpening.h"
 #include "WindowKit.h"
 #include "clsGTex.h"
@@ -154,7 +155,8 @@ TForm1::TForm1(clsGTex& catalogue, std::unique_ptr<clsMainSeq> seq, bool startWo
     worker = std::make_unique<thrProg>(
         [this] {
             Timer1Timer();
-            return sequencer->TickWaitMs();
+            // At rest the worker sleeps until a start hurries it (Carry).
+            return sequencer->RestsUntilStarted() ? TickRhythm::UntilWoken : sequencer->TickWaitMs();
         },
         [seq = sequencer.get()](int ms) { seq->WaitForInput(ms); });
     if (startWorker) {

@@ -50,14 +50,18 @@ void thrProg::Stop()
 
 void thrProg::Rest(int ms)
 {
-    if (ms <= 0) {
+    if (ms == 0) {
         return;
     }
-    if (ms <= TickRhythm::BusyMs) {
+    if (ms > 0 && ms <= TickRhythm::BusyMs) {
         waitForInput(ms);
         return;
     }
     std::unique_lock guard(restLock);
+    if (ms < 0) {
+        restEnd.wait(guard, [this] { return hurried; });
+        return;
+    }
     restEnd.wait_for(guard, std::chrono::milliseconds(ms), [this] { return hurried; });
 }
 

@@ -16,11 +16,14 @@ TermHost::Wake ConsoleHost::RestAfterTick(const Rest& rest)
         return now;
     }
     Wake later;
-    if (rest.waitOnPort && rest.ms <= TickRhythm::BusyMs) {
+    if (rest.waitOnPort && rest.ms >= 0 && rest.ms <= TickRhythm::BusyMs) {
         rest.waitOnPort(rest.ms);
         later = Watch(rest.wantInput, 0);
     } else {
-        later = Watch(rest.wantInput, rest.ms);
+        // Output held back is written at the next rest: an endless one
+        // would keep it back for good.
+        const bool held = outWriter.Held() > 0 || errWriter.Held() > 0;
+        later = Watch(rest.wantInput, rest.ms < 0 && held ? TickRhythm::RestMs : rest.ms);
     }
     later.resumed = later.resumed || now.resumed;  // what the first look took is not lost
     return later;

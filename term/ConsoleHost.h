@@ -61,7 +61,8 @@ public:
     static std::string DescriptorPath(int fd);
 
 private:
-    // Waits up to ms for a request to end or (wantInput) for input.
+    // Waits up to ms (< 0: no limit) for a request to end or (wantInput)
+    // for input.
     Wake Watch(bool wantInput, int ms);
     // A whole line, the input's end, or an overlong line waits in pending.
     bool LineReady() const;

@@ -1,5 +1,7 @@
 #include "ConsoleHost.h"
 
+#include "TickRhythm.h"
+
 #include <atomic>
 #include <csignal>
 #include <windows.h>
@@ -118,7 +120,10 @@ ConsoleHost::~ConsoleHost()
 TermHost::Wake ConsoleHost::Watch(bool wantInput, int ms)
 {
     const HANDLE event = reinterpret_cast<HANDLE>(wakeHandle);
-    const DWORD wait = static_cast<DWORD>(ms > 0 && !(wantInput && LineReady()) ? ms : 0);
+    // Typed input is looked for after the wait, not waited on: a rest
+    // with no limit still ends after the resting rhythm's time.
+    const int limit = ms < 0 ? TickRhythm::RestMs : ms;
+    const DWORD wait = static_cast<DWORD>(limit > 0 && !(wantInput && LineReady()) ? limit : 0);
     if (event != nullptr) {
         WaitForSingleObject(event, wait);
     } else if (wait > 0) {

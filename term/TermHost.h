@@ -20,7 +20,9 @@ public:
     struct Rest {
         bool busy = false;       // the tick moved the sequencer
         bool wantInput = false;  // a question waits for a typed line
-        int ms = 1;              // the longest the rest may last (the sequencer's TickWaitMs)
+        int ms = 1;              // the longest the rest may last (the sequencer's TickWaitMs);
+                                 // TickRhythm::UntilWoken: no limit
+
         // Waits up to its argument in ms for the radio's bytes; given for the
         // short rests, so that an answer is taken the moment it arrives.
         std::function<void(int)> waitOnPort;

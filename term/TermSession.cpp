@@ -9,6 +9,7 @@
 #include "Platform.h"
 #include "PortList.h"
 #include "SceneTable.h"
+#include "TickRhythm.h"
 #include "TraceLog.h"
 #include "WriteOutcome.h"
 #include "clsMainSeq.h"
@@ -100,7 +101,9 @@ TermHost::Wake TermSession::Tick()
     TermHost::Rest rest;
     rest.busy = code != SeqEvent::EvNone || seq.GetState() != before;
     rest.wantInput = asking != Question::None && !answer;
-    rest.ms = seq.TickWaitMs();
+    // A question with the sequencer at rest: nothing but the answer (or a
+    // signal) can move the program, so it sleeps until one comes.
+    rest.ms = rest.wantInput && seq.RestsUntilStarted() ? TickRhythm::UntilWoken : seq.TickWaitMs();
     rest.waitOnPort = [this](int ms) { seq.WaitForInput(ms); };
     host.HoldStops(Unstoppable());
     return host.RestAfterTick(rest);

@@ -97,6 +97,11 @@ int clsMainSeq::TickWaitMs() const
     return ::TickWaitMs(state, comm->IsOpen(), inProgress);
 }
 
+bool clsMainSeq::RestsUntilStarted() const
+{
+    return ::RestsUntilStarted(state, comm->IsOpen(), inProgress);
+}
+
 bool clsMainSeq::WaitForInput(int ms)
 {
     return comm->WaitForInput(ms);

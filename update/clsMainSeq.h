@@ -62,6 +62,8 @@ public:
     bool CanStart() const;      // state 2, 3 or 4
     // How long to wait after this tick before the next (TickRhythm.h).
     int TickWaitMs() const;
+    // Whether a tick can change nothing until StartUpdate (TickRhythm.h).
+    bool RestsUntilStarted() const;
     // Waits up to ms for the radio's next bytes (cmcComm::WaitForInput); may
     // be called from the thread that paces the ticks.
     bool WaitForInput(int ms);

@@ -440,7 +440,8 @@ int TForm1::Timer1Timer()
         EnableWindow(buttonStart, gauges.okEnabled);
     }
     FollowWriting(gauges.writing);
-    return sequencer->TickWaitMs();
+    // At rest the worker sleeps until a start hurries it (Carry).
+    return sequencer->RestsUntilStarted() ? TickRhythm::UntilWoken : sequencer->TickWaitMs();
 }
 
 void TForm1::ShowTitle(const std::string& title)

@@ -72,12 +72,12 @@ void thrProg::Loop()
 
 void thrProg::Rest(int ms)
 {
-    if (ms <= 0) {
+    if (ms == 0) {
         return;
     }
-    if (ms <= TickRhythm::BusyMs) {
+    if (ms > 0 && ms <= TickRhythm::BusyMs) {
         waitForInput(ms);
         return;
     }
-    WaitForSingleObject(hurry, static_cast<DWORD>(ms));
+    WaitForSingleObject(hurry, ms < 0 ? INFINITE : static_cast<DWORD>(ms));
 }

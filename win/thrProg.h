@@ -14,7 +14,8 @@ public:
     // wait before the next tick in ms (TickRhythm.h). A wait of
     // TickRhythm::BusyMs or less goes to waitForInput, on the worker's
     // thread, so that the port's input ends it early; a longer one is a rest
-    // that Hurry ends.
+    // that Hurry ends, and TickRhythm::UntilWoken one that only Hurry (or
+    // Stop) ends.
     thrProg(HWND window, UINT tickMessage, std::function<void(int ms)> waitForInput);
     ~thrProg();
     thrProg(const thrProg&) = delete;

@@ -2,6 +2,7 @@
 // sequencer that is going, nothing waits on itself, nothing crashes.
 #include "MainWindowFixture.h"
 
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -34,42 +35,36 @@ TEST_F(Shutdown, WorkerTicksWhileTheWindowIsHidden)
     EXPECT_FALSE(form->isVisible());
 }
 
+// The worker's ticks reach the sequencer inside a message box's own loop:
+// an update started on a port that is not there moves on from its start
+// while a box is open. (At rest the worker sleeps until a start, so the
+// box is opened on a running update.)
 TEST_F(Shutdown, TicksRunInsideAnOpenMessageBox)
 {
     Create(true);
     OpenMain();
-    PortBox()->setEditText(QStringLiteral("0"));
-    // OK does nothing until the worker's ticks have brought the sequencer to
-    // rest, which on a loaded machine comes after the window is up.
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sequencer().CanStart(); }, 10000));
-    form->SetMessageDisplay(ShowMessageBox);  // the real box this time
-    // Inside the box's own loop: OK is switched off by hand; a tick turns it
-    // on again (the sequencer can start), and then the box is closed.
-    bool switchedOff = false;
+    PortBox()->setEditText(QStringLiteral("7"));
+    form->Button_StartClick();
+    ASSERT_FALSE(form->Sequencer().CanStart()) << "the update did not start";
+    const SeqState started = form->Sequencer().GetState();
     bool tickInside = false;
-    QDeadlineTimer deadline(5000);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("box"), QStringLiteral("inside"), QMessageBox::Ok);
+    QDeadlineTimer deadline(30000);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box == nullptr || !box->isVisible()) {
-                continue;
-            }
-            if (!switchedOff) {
-                Ok()->setEnabled(false);
-                switchedOff = true;
-            } else if (Ok()->isEnabled() || deadline.hasExpired()) {
-                tickInside = Ok()->isEnabled();
-                box->accept();
-            }
+        if (!box.isVisible()) {
+            return;
+        }
+        tickInside = form->Sequencer().GetState() != started;
+        if (tickInside || deadline.hasExpired()) {
+            box.accept();
         }
     });
     poll.start(5);
-    form->Button_StartClick();
+    box.exec();
     poll.stop();
-    EXPECT_TRUE(switchedOff);
-    EXPECT_TRUE(tickInside);
-    EXPECT_EQ(form->CurrentScene(), Scene::PortEntry);
+    EXPECT_TRUE(tickInside) << "the sequencer stayed in state " << static_cast<int>(started);
 }
 
 } // namespace

@@ -79,9 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Ui, WorkerRest,
         RestCase {"RestLeavesThePortAlone", TickRhythm::RestMs, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Worker, HurryEndsARest)
+// A long rest and one with no limit at all (the sequencer at rest until a
+// start): only Hurry or Stop ends either.
+class WorkerLongRest : public testing::TestWithParam<int> {};
+
+TEST_P(WorkerLongRest, HurryEndsIt)
 {
-    WorkerProbe probe(Forever);
+    WorkerProbe probe(GetParam());
     probe.worker.Begin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ticks == 1; }, Bound));
     probe.worker.Hurry();
@@ -89,12 +93,15 @@ TEST(Worker, HurryEndsARest)
     probe.worker.Hurry();
     EXPECT_TRUE(QTest::qWaitFor([&] { return probe.ticks == 3; }, Bound));
     probe.worker.Stop();
+    EXPECT_EQ(probe.ticks, 3);
+    const std::lock_guard guard(probe.lock);
+    EXPECT_TRUE(probe.portWaits.empty());
 }
 
 // Stop does not sit out the rest, and no tick comes after it.
-TEST(Worker, StopEndsARest)
+TEST_P(WorkerLongRest, StopEndsIt)
 {
-    WorkerProbe probe(Forever);
+    WorkerProbe probe(GetParam());
     probe.worker.Begin();
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ticks == 1; }, Bound));
     probe.worker.Stop();
@@ -102,6 +109,11 @@ TEST(Worker, StopEndsARest)
     QTest::qWait(20);
     EXPECT_EQ(probe.ticks, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ui, WorkerLongRest, testing::Values(Forever, TickRhythm::UntilWoken),
+                         [](const auto& info) {
+                             return std::string(info.param < 0 ? "UntilWoken" : "Long");
+                         });
 
 // Stopped from inside a tick (the display lost while the tick painted): the
 // worker waits for that very tick, so Stop must not wait for the worker. It

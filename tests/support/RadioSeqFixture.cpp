@@ -103,7 +103,11 @@ void RadioSeqFixture::RunFirstHalf(int timeoutMs)
 
 void RadioSeqFixture::RunToCompletion(int timeoutMs)
 {
-    RunFirstHalf();
+    // From the question the start goes on to the writing: it gets the
+    // whole run's time, not the first half's.
+    if (seq->GetState() != SeqState::Confirm) {
+        RunFirstHalf();
+    }
     if (seq->GetState() == SeqState::Confirm) {
         seq->StartUpdate();
         ASSERT_TRUE(driver->RunUntilResting(timeoutMs)) << "state " << testing::PrintToString(seq->GetState());

@@ -45,7 +45,8 @@ protected:
 
     // From a resting state to the next: connect, identify, evaluate.
     void RunFirstHalf(int timeoutMs = 15000);
-    // A whole run, answering Yes to the question.
+    // A whole run, answering Yes to the question; from the question itself
+    // (Confirm), Yes at once.
     void RunToCompletion(int timeoutMs = 600000);
     // The owner switches the radio off and on and starts again: the new run
     // completes and leaves both flashes equal to the images.

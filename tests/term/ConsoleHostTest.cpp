@@ -5,11 +5,14 @@
 // none of them stops or ends the test.
 #include "ConsoleHost.h"
 #include "TerminationSignals.h"
+#include "TickRhythm.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <pthread.h>
+#include <thread>
 
 namespace {
 
@@ -85,6 +88,29 @@ TEST_F(ConsoleSignals, RequestToEndIsNoStop)
     EXPECT_EQ(wake.signal, SIGUSR1);
     EXPECT_EQ(wake.stop, 0);
     host.HoldStops(false);
+}
+
+// A rest with no time limit sleeps until something comes: here a request
+// to end, sent from another thread once the rest has begun. It neither
+// returns before that (it would tick for nothing) nor misses it.
+TEST_F(ConsoleSignals, RestUntilWokenSleepsUntilASignal)
+{
+    ConsoleHost host;
+    TermHost::Rest rest;
+    rest.ms = TickRhythm::UntilWoken;
+    rest.waitOnPort = [](int) { ADD_FAILURE() << "a rest with no limit waited on the port"; };
+    const pthread_t resting = pthread_self();
+    constexpr auto delay = std::chrono::milliseconds(100);
+    const auto begun = std::chrono::steady_clock::now();
+    std::thread sender([&] {
+        std::this_thread::sleep_for(delay);
+        pthread_kill(resting, SIGUSR2);
+    });
+    const TermHost::Wake wake = host.RestAfterTick(rest);
+    const auto slept = std::chrono::steady_clock::now() - begun;
+    sender.join();
+    EXPECT_EQ(wake.signal, SIGUSR2);
+    EXPECT_GE(slept, delay);
 }
 
 } // namespace

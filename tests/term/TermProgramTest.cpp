@@ -485,7 +485,8 @@ TEST_F(TermProgram, TerminationSignalWhileWritingIsRefused)
 {
     WithRadio(RadioOptions {}, [&] {
         run = Start({"--port", std::to_string(RadioCom), "--agree", "--yes"});
-        ASSERT_TRUE(run->WaitForOutput("CPU 10%", LongRunMs)) << run->Out();
+        ASSERT_TRUE(run->WaitForOutput("CPU 10%", LongRunMs))
+            << run->Out() << run->Err() << FormatReport(radio->Report());
         run->Signal(SIGTERM);
         ASSERT_TRUE(run->WaitForOutput(TermSession::RefusedText, 30000)) << run->Out();
         run->Signal(SIGINT);
@@ -562,7 +563,8 @@ TEST_P(TermProgramSignals, WhileWritingAreRefusedAndHonouredAtTheEnd)
 {
     WithRadio(RadioOptions {}, [&] {
         run = Start(GivenArgs());
-        ASSERT_TRUE(run->WaitForOutput("CPU 10%", LongRunMs)) << run->Out();
+        ASSERT_TRUE(run->WaitForOutput("CPU 10%", LongRunMs))
+            << run->Out() << run->Err() << FormatReport(radio->Report());
         run->Signal(GetParam());
         ASSERT_TRUE(run->WaitForOutput(TermSession::RefusedText, 30000)) << run->Out();
         EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();
@@ -981,7 +983,8 @@ TEST_P(TermProgramStops, WhileWritingAreRefused)
 {
     WithRadio(RadioOptions {}, [&] {
         run = Start(GivenArgs());
-        ASSERT_TRUE(run->WaitForOutput("CPU 10%", LongRunMs)) << run->Out();
+        ASSERT_TRUE(run->WaitForOutput("CPU 10%", LongRunMs))
+            << run->Out() << run->Err() << FormatReport(radio->Report());
         run->Signal(GetParam());
         ASSERT_TRUE(run->WaitForOutput(TermSession::PauseRefusedText, 30000)) << run->Out();
         EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();

@@ -42,7 +42,10 @@ public:
             wake.signal = signal;
             signalWhen = nullptr;  // once
         }
-        wake.input = rest.wantInput && (!lines.empty() || inputEnds);
+        // A user who takes a few rests to answer each question.
+        const bool thinking = rest.wantInput && restsWaited < restsBeforeEachLine;
+        restsWaited += thinking ? 1 : 0;
+        wake.input = rest.wantInput && !thinking && (!lines.empty() || inputEnds);
         if (stopWhen && stopWhen()) {
             wake.stop = SIGTSTP;
             stopWhen = nullptr;
@@ -67,6 +70,7 @@ public:
         }
         line = lines.front();
         lines.pop_front();
+        restsWaited = 0;
         if (onRead) {
             onRead(linesRead);
         }
@@ -91,6 +95,8 @@ public:
     mutable bool failedOutput = false;
     std::vector<std::string> errorLines;
     bool inputEnds = false;
+    int restsBeforeEachLine = 0;  // rests at each question before its line comes
+    int restsWaited = 0;
     std::function<bool()> signalWhen;  // sends signal once when it first holds
     int signal = SIGTERM;
     std::function<void(int index)> onRead;  // told of each line read, from 0
@@ -337,28 +343,40 @@ TEST_F(TermRun, TypedAnswersStartTheUpdate)
     ExpectFlashesEqualImages();
 }
 
-// While a question waits, the port is closed and the loop rests long (a
-// typed line ends the rest at once); while the radio is spoken to, it rests
-// 1 ms at most and waits on the port.
-TEST_F(TermRun, RestsLongAtTheQuestionsAndShortWithTheRadio)
+// While a question waits, the port is closed and the loop sleeps with no
+// time limit (a typed line or a signal ends the rest); while the radio is
+// spoken to, it rests 1 ms at most and waits on the port. A rest with no
+// limit is never asked for without a question to end it.
+TEST_F(TermRun, SleepsAtTheQuestionsAndRestsShortWithTheRadio)
 {
     StartRadio(RadioOptions {});
     host->lines = {"y", "y"};
+    host->restsBeforeEachLine = 3;
     ASSERT_EQ(Run(TermSettings {}), 0) << out.str();
-    int longAtQuestions = 0;
+    int sleepsAtQuestions = 0;
+    int restsAtQuestions = 0;
     int shortAtQuestions = 0;
     int shortRests = 0;
     for (const ScriptHost::RestAsked& rest : host->restsAsked) {
         EXPECT_TRUE(rest.portWait);
-        EXPECT_TRUE(rest.ms == TickRhythm::BusyMs || rest.ms == TickRhythm::RestMs) << rest.ms;
+        EXPECT_TRUE(rest.ms == TickRhythm::BusyMs || rest.ms == TickRhythm::RestMs
+                    || rest.ms == TickRhythm::UntilWoken)
+            << rest.ms;
         if (rest.wantInput) {
-            (rest.ms == TickRhythm::RestMs ? longAtQuestions : shortAtQuestions) += 1;
+            sleepsAtQuestions += rest.ms == TickRhythm::UntilWoken ? 1 : 0;
+            restsAtQuestions += rest.ms == TickRhythm::RestMs ? 1 : 0;
+            shortAtQuestions += rest.ms == TickRhythm::BusyMs ? 1 : 0;
+        } else {
+            EXPECT_NE(rest.ms, TickRhythm::UntilWoken) << "a rest nothing would end";
         }
         shortRests += rest.ms == TickRhythm::BusyMs ? 1 : 0;
     }
-    // The question about the update shows while the tick that read the
-    // versions still has the port to close: one short rest there.
-    EXPECT_GT(longAtQuestions, 0);
+    // Each question sleeps once the sequencer has nothing left to do: at
+    // the caution after its step from Reset to Standby (one 20 ms rest), at
+    // the update question once the tick that read the versions has closed
+    // the port (one short rest).
+    EXPECT_GE(sleepsAtQuestions, 4);
+    EXPECT_LE(restsAtQuestions, 1);
     EXPECT_LE(shortAtQuestions, 1);
     // Thousands of packets, each answered within a short rest.
     EXPECT_GT(shortRests, 4828);
