@@ -436,17 +436,18 @@ void clsMainSeq::DoIdentSetup()
     stepTimer.Start(IdentTimeout);
     identRequests = 0;
     identSeen = 0;
+    identPile.clear();
     state = Ident_Wait;
 }
 
 void clsMainSeq::DoIdentWait()
 {
-    const int n = static_cast<int>(comm->InCount());
-    if (n == identLength) {
+    const int n = static_cast<int>(comm->InCount() + identPile.size());
+    if (n == identLength && identPile.empty()) {
         if (comm->Read(ident, identLength) > 0) {
             state = evaluated ? Select : Evaluate;
         }
-    } else if (n > identLength) {
+    } else if (n > identLength || !identPile.empty()) {
         SettleIdentCopies(n);
     } else if (n <= 0 && Repeat(IdentRequest, sizeof IdentRequest)) {
         ++identRequests;
@@ -456,9 +457,10 @@ void clsMainSeq::DoIdentWait()
 // An answer later than the repeat interval arrives together with the answer
 // to the repeat, as the radio answers every request it hears. Once the input
 // has stopped growing, whole copies of one answer, no more than the requests
-// sent, count as that answer; anything else fails as no answer. When the
-// time-out comes first, the copies may still be arriving: a last copy cut
-// short is then taken as one on its way, if it begins as the others do.
+// sent, count as that answer; anything else fails as no answer. A last copy
+// that begins as the others do is still on its way (a line or a radio that
+// pauses longer than the settle): its rest is waited for, and when the
+// time-out comes first it is taken as one on its way.
 void clsMainSeq::SettleIdentCopies(int n)
 {
     if (n != identSeen) {
@@ -469,30 +471,36 @@ void clsMainSeq::SettleIdentCopies(int n)
     if (settleTimer.Remaining() != 0 && !timeUp) {
         return;
     }
-    if (TakeIdentCopies(n, timeUp)) {
-        state = evaluated ? Select : Evaluate;
-    } else {
-        stepTimer.Start(0);  // the time-out follows in this very step
+    switch (JudgeIdentCopies(timeUp)) {
+    case Pile::Taken: state = evaluated ? Select : Evaluate; break;
+    case Pile::Arriving: break;
+    case Pile::Wrong: stepTimer.Start(0); break;  // the time-out follows in this very step
     }
 }
 
-bool clsMainSeq::TakeIdentCopies(int n, bool lastMayBeShort)
+clsMainSeq::Pile clsMainSeq::JudgeIdentCopies(bool timeUp)
 {
-    const int copies = (n + identLength - 1) / identLength;
-    if ((n % identLength != 0 && !lastMayBeShort) || copies > identRequests) {
-        return false;
+    const auto have = identPile.size();
+    const auto more = static_cast<int32_t>(comm->InCount());
+    identPile.resize(have + static_cast<size_t>(more));
+    if (more > 0 && comm->Read(identPile.data() + have, more) != more) {
+        return Pile::Wrong;
     }
-    std::vector<uint8_t> input(static_cast<size_t>(n));
-    if (comm->Read(input.data(), n) != n) {
-        return false;
+    const int n = static_cast<int>(identPile.size());
+    const int copies = (n + identLength - 1) / identLength;
+    if (copies > identRequests) {
+        return Pile::Wrong;
     }
     for (int at = identLength; at < n; at += identLength) {
-        if (std::memcmp(input.data(), input.data() + at, std::min(identLength, n - at)) != 0) {
-            return false;
+        if (std::memcmp(identPile.data(), identPile.data() + at, std::min(identLength, n - at)) != 0) {
+            return Pile::Wrong;
         }
     }
-    std::memcpy(ident, input.data(), identLength);
-    return true;
+    if (n % identLength != 0 && !timeUp) {
+        return Pile::Arriving;
+    }
+    std::memcpy(ident, identPile.data(), identLength);
+    return Pile::Taken;
 }
 
 void clsMainSeq::DoEvaluate()

@@ -105,13 +105,16 @@ private:
 
     // What came of waiting for one answer byte.
     enum class Answer { Nothing, Expected, Other };
+    // What the identity's input, once settled, is: the answer, a last copy
+    // still on its way, or wrong.
+    enum class Pile { Taken, Arriving, Wrong };
 
     // State work, one function a state or group of states.
     void DoCommOpen(bool retry);
     void DoIdentSetup();
     void DoIdentWait();
     void SettleIdentCopies(int n);
-    bool TakeIdentCopies(int n, bool lastMayBeShort);
+    Pile JudgeIdentCopies(bool timeUp);
     void DoEvaluate();
     void DoSelect();
     void DoImageSetup();
@@ -180,10 +183,12 @@ private:
     int blocksTotal = 0;
     uint8_t keyByte = 0;
     WriteCursor cursor;
-    // The identity wait: requests sent since Ident_Setup, and the input
-    // count last seen while more than one answer was waiting.
+    // The identity wait: requests sent since Ident_Setup, the input count
+    // last seen while more than one answer was waiting, and the input
+    // already read while a last copy was still arriving.
     int identRequests = 0;
     int identSeen = 0;
+    std::vector<uint8_t> identPile;
     clsTick settleTimer;
     std::vector<uint8_t> blockBuffer;
     std::vector<uint8_t> txBuffer;

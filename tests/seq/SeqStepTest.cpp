@@ -720,7 +720,15 @@ INSTANTIATE_TEST_SUITE_P(
         // At the time-out a last copy may still be arriving.
         IdentityPile{"copies_still_arriving_at_the_time_out", {{4990, Join(Copies(3), Part(OneIdentity, 0, 9))}}, true, 4999},
         IdentityPile{"broken_copy_at_the_time_out", {{4990, Join(Copies(3), Altered(Part(OneIdentity, 0, 9), 4))}}, false, 4999},
-        IdentityPile{"cut_short_before_the_time_out", {{4000, Join(Copies(3), Part(OneIdentity, 0, 9))}}, false, 4000 + Settle}),
+        // Before it, a last copy that begins as the others do is waited for:
+        // its rest after a pause longer than the settle, or the time-out.
+        IdentityPile{"second_copy_paused_past_the_settle",
+                     {{150, Join(OneIdentity, Part(OneIdentity, 0, 5))}, {400, Part(OneIdentity, 5, 12)}},
+                     true, 400 + Settle},
+        IdentityPile{"cut_short_waits_for_the_time_out", {{4000, Join(Copies(3), Part(OneIdentity, 0, 9))}}, true, 4999},
+        IdentityPile{"paused_copy_that_breaks_off_wrong",
+                     {{150, Join(OneIdentity, Part(OneIdentity, 0, 5))}, {400, Altered(Part(OneIdentity, 5, 12), 2)}},
+                     false, 400 + Settle}),
     [](const testing::TestParamInfo<IdentityPile>& info) { return std::string(info.param.name); });
 
 // --- answers the sequencer takes as they are ----------------------------------
