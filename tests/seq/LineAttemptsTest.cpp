@@ -1,7 +1,7 @@
 // The one rule that lets a real-time case run again when the machine, not
 // the program, spoiled an attempt: only a failed attempt during which a
-// stall meter saw the machine stall for longer than the program's resend
-// interval is set aside, each set-aside attempt is written to the run's
+// stall meter saw the machine stall, or its own pseudo-terminal hold a byte,
+// for longer than the program's resend interval is set aside, each set-aside attempt is written to the run's
 // log, and the third set-aside of a case fails it.
 #include "AttemptRule.h"
 #include "EnvVariable.h"
@@ -28,7 +28,8 @@ using std::chrono::milliseconds;
 
 struct Attempt {
     bool fails;
-    int stallMs;  // the longest stall the meter sees during it
+    int stallMs;     // the longest stall the meter sees during it
+    int lineMs = 0;  // the longest its own pseudo-terminal holds a byte
 };
 
 struct Runs {
@@ -66,7 +67,7 @@ protected:
             [&](const std::function<void()>& run) {
                 const Attempt a = current();
                 run();
-                return milliseconds(a.stallMs);
+                return StallReading {milliseconds(a.stallMs), milliseconds(a.lineMs)};
             },
             log);
         return runs;
@@ -92,6 +93,19 @@ TEST_F(LineAttempts, AttemptsAStalledMachineSpoiledAreSetAsideAndWrittenDown)
     EXPECT_NE(lines[1].find("attempt 2 went wrong"), std::string::npos) << lines[1];
 }
 
+// The terminal layer holding bytes while every thread runs on time: the
+// radio's line is a pseudo-terminal too, so its bytes were held as well.
+TEST_F(LineAttempts, AttemptsTheTerminalLayerHeldBackAreSetAsideWithThatEvidence)
+{
+    const Runs runs = RunScript({{true, 6, 3200}, {false, 0}});
+    EXPECT_EQ(runs.attempts, 2);
+    EXPECT_EQ(runs.agains, 1);
+    const std::vector<std::string> lines = Logged();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("tree\tCase.Name\tthe machine's terminal layer stalled 3200 ms", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("the meter's own pseudo-terminal held a byte that long"), std::string::npos) << lines[0];
+}
+
 TEST_F(LineAttempts, APassingAttemptRunsOnceWhateverTheMachineDid)
 {
     const Runs runs = RunScript({{false, 900}});
@@ -104,7 +118,7 @@ TEST_F(LineAttempts, APassingAttemptRunsOnceWhateverTheMachineDid)
 TEST_F(LineAttempts, AFailureWhileTheMachineKeptUpIsReportedAtOnce)
 {
     Runs runs;
-    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(runs = RunScript({{true, 100}, {false, 0}}), "attempt 1 went wrong");
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(runs = RunScript({{true, 100, 100}, {false, 0}}), "attempt 1 went wrong");
     EXPECT_EQ(runs.attempts, 1);
     EXPECT_TRUE(Logged().empty());
 }
@@ -172,6 +186,9 @@ TEST(StallMeterProgram, AStallLongerThanTheResendSetsTheAttemptAside)
     const std::vector<std::string> read = Lines(reading);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_GE(std::stoi(read[0]), 300) << "the meter missed the stall";
+    const size_t gap = read[0].find(' ');
+    ASSERT_NE(gap, std::string::npos) << "no line hold after the sleep's overrun: " << read[0];
+    EXPECT_GE(std::stoi(read[0].substr(gap + 1)), 0) << read[0];
 
     const pid_t judge = StartMeter({"judge", reading, "Wine.Term.Case", "0", "the radio's flash differs"}, dir);
     ASSERT_GT(judge, 0);

@@ -6,22 +6,28 @@ namespace {
 constexpr std::chrono::milliseconds resendInterval {clsMainSeq::ResendIntervalMs};
 }
 
-std::string StallEvidence(std::chrono::milliseconds longestStall)
+std::string StallEvidence(const StallReading& seen)
 {
-    if (longestStall <= resendInterval) {
-        return {};
+    const std::string longer = "longer than the program's " + std::to_string(resendInterval.count()) + " ms resend";
+    if (seen.sleep > resendInterval) {
+        return "the machine stalled " + std::to_string(seen.sleep.count()) + " ms (a 1 ms sleep woke that late), "
+               + longer;
     }
-    return "the machine stalled " + std::to_string(longestStall.count()) + " ms (a 1 ms sleep woke that late), "
-           + "longer than the program's " + std::to_string(resendInterval.count()) + " ms resend";
+    if (seen.line > resendInterval) {
+        return "the machine's terminal layer stalled " + std::to_string(seen.line.count())
+               + " ms (the meter's own pseudo-terminal held a byte that long), " + longer;
+    }
+    return {};
 }
 
-AttemptJudgement JudgeFailedAttempt(const std::string& caseName, std::chrono::milliseconds longestStall,
-                                    int setAsideBefore, const std::string& whatFailed, const SetAsideLog& log)
+AttemptJudgement JudgeFailedAttempt(const std::string& caseName, const StallReading& seen, int setAsideBefore,
+                                    const std::string& whatFailed, const SetAsideLog& log)
 {
-    const std::string evidence = StallEvidence(longestStall);
+    const std::string evidence = StallEvidence(seen);
     if (evidence.empty()) {
         return {false, caseName + ": the attempt failed while the machine kept up (its longest stall "
-                           + std::to_string(longestStall.count()) + " ms): the failure stands"};
+                           + std::to_string(seen.sleep.count()) + " ms, its line's longest hold "
+                           + std::to_string(seen.line.count()) + " ms): the failure stands"};
     }
     const int setAside = setAsideBefore + 1;
     const std::string where = log.Append(caseName, evidence, whatFailed)

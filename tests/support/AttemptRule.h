@@ -13,7 +13,8 @@
 // resend interval, and the program then rightly fails. Only the machine's
 // own stall is evidence of that: a stall meter (StallMeter.h) that ran
 // during the attempt and saw the machine stall for longer than the resend
-// interval. Nothing the program reports or the radio counts is evidence, as
+// interval, either a sleep that woke that late or a byte its own
+// pseudo-terminal held that long. Nothing the program reports or the radio counts is evidence, as
 // the program can cause those itself. Each set-aside attempt is written to
 // the run's log with its evidence and what failed; a case set aside
 // SetAsideLimit times in one run fails.
@@ -25,11 +26,17 @@ struct AttemptJudgement {
     std::string said;
 };
 
-// The evidence a meter's longest stall gives, or empty when it gives none.
-std::string StallEvidence(std::chrono::milliseconds longestStall);
+// What a stall meter saw during an attempt.
+struct StallReading {
+    std::chrono::milliseconds sleep {0};  // the longest a 1 ms sleep overran
+    std::chrono::milliseconds line {0};   // the longest the meter's own pseudo-terminal held a byte
+};
+
+// The evidence a meter's reading gives, or empty when it gives none.
+std::string StallEvidence(const StallReading& seen);
 
 // Judges a failed attempt of caseName, set aside setAsideBefore times
-// already in this run, during which a meter saw longestStall; a set-aside
+// already in this run, during which a meter saw what seen says; a set-aside
 // attempt is written to log.
-AttemptJudgement JudgeFailedAttempt(const std::string& caseName, std::chrono::milliseconds longestStall,
-                                    int setAsideBefore, const std::string& whatFailed, const SetAsideLog& log);
+AttemptJudgement JudgeFailedAttempt(const std::string& caseName, const StallReading& seen, int setAsideBefore,
+                                    const std::string& whatFailed, const SetAsideLog& log);

@@ -56,7 +56,7 @@ void AttemptUntilTheMachineKeepsUp(const std::function<void()>& attempt, const s
     const AttemptMeter meter = [](const std::function<void()>& run) {
         const StallMeter stalls;
         run();
-        return stalls.Longest();
+        return StallReading {stalls.Longest(), stalls.LongestLineHold()};
     };
     AttemptJudgedBy(CurrentCase(), attempt, again, excusable, meter, SetAsideLog());
 }
@@ -67,7 +67,7 @@ void AttemptJudgedBy(const std::string& caseName, const std::function<void()>& a
 {
     for (int setAside = 0;; ++setAside) {
         testing::TestPartResultArray results;
-        const std::chrono::milliseconds longestStall = meter([&] { Held(attempt, results); });
+        const StallReading seen = meter([&] { Held(attempt, results); });
         const std::string failed = Failures(results);
         if (failed.empty()) {
             return;
@@ -77,7 +77,7 @@ void AttemptJudgedBy(const std::string& caseName, const std::function<void()>& a
             Report(results);
             return;
         }
-        const AttemptJudgement judgement = JudgeFailedAttempt(caseName, longestStall, setAside, failed, log);
+        const AttemptJudgement judgement = JudgeFailedAttempt(caseName, seen, setAside, failed, log);
         std::printf("%s\n", judgement.said.c_str());
         std::fflush(stdout);
         if (!judgement.runAgain) {

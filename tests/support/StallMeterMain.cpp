@@ -17,20 +17,21 @@ constexpr const char* Usage =
     "usage: rx-stall-meter watch FILE\n"
     "       rx-stall-meter judge FILE CASE SET_ASIDE_BEFORE WHAT_FAILED\n"
     "\n"
-    "watch   measures how late a 1 ms sleep wakes until SIGTERM or SIGINT (or until its\n"
-    "        parent ends), keeping the longest overrun in FILE, in milliseconds.\n"
+    "watch   measures how late a 1 ms sleep wakes, and how long a pseudo-terminal of its\n"
+    "        own holds a byte, until SIGTERM or SIGINT (or until its parent ends), keeping\n"
+    "        the longest of each in FILE, in milliseconds: the overrun, then the hold.\n"
     "judge   judges a failed attempt of CASE by what FILE says, the case having been set\n"
     "        aside SET_ASIDE_BEFORE times already in this run: exit status 0 when the\n"
     "        attempt is set aside (written to the run's set-aside log) and is to run again,\n"
     "        1 when the failure stands. It says which, and why.\n";
 
-// Writes the number to path whole: a reader sees the old or the new one.
-void Keep(const std::string& path, long long ms)
+// Writes the reading to path whole: a reader sees the old or the new one.
+void Keep(const std::string& path, const StallReading& seen)
 {
     const std::string part = path + ".part";
     {
         std::ofstream out(part, std::ios::trunc);
-        out << ms << "\n";
+        out << seen.sleep.count() << " " << seen.line.count() << "\n";
     }
     std::rename(part.c_str(), path.c_str());
 }
@@ -45,14 +46,14 @@ int Watch(const std::string& path)
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     const pid_t parent = getppid();
     const StallMeter meter;
-    long long kept = -1;
+    StallReading kept {std::chrono::milliseconds(-1), std::chrono::milliseconds(-1)};
     for (;;) {
         const timespec wait {0, 50'000'000};
         const bool ended = sigtimedwait(&ending, nullptr, &wait) > 0 || getppid() != parent;
-        const long long longest = meter.Longest().count();
-        if (longest != kept || ended) {
-            Keep(path, longest);
-            kept = longest;
+        const StallReading seen {meter.Longest(), meter.LongestLineHold()};
+        if (seen.sleep != kept.sleep || seen.line != kept.line || ended) {
+            Keep(path, seen);
+            kept = seen;
         }
         if (ended) {
             return 0;
@@ -62,11 +63,12 @@ int Watch(const std::string& path)
 
 int Judge(const std::string& path, const std::string& caseName, int setAsideBefore, const std::string& whatFailed)
 {
-    long long ms = 0;
+    long long sleepMs = 0;
+    long long lineMs = 0;
     std::ifstream in(path);
-    in >> ms;  // no file: the meter saw nothing, no evidence
-    const AttemptJudgement judgement =
-        JudgeFailedAttempt(caseName, std::chrono::milliseconds(ms), setAsideBefore, whatFailed, SetAsideLog());
+    in >> sleepMs >> lineMs;  // no file: the meter saw nothing, no evidence
+    const StallReading seen {std::chrono::milliseconds(sleepMs), std::chrono::milliseconds(lineMs)};
+    const AttemptJudgement judgement = JudgeFailedAttempt(caseName, seen, setAsideBefore, whatFailed, SetAsideLog());
     std::printf("%s\n", judgement.said.c_str());
     return judgement.runAgain ? 0 : 1;
 }

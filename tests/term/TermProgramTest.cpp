@@ -490,7 +490,7 @@ TEST_F(TermProgram, TerminationSignalWhileWritingIsRefused)
         run->Signal(SIGTERM);
         ASSERT_TRUE(run->WaitForOutput(TermSession::RefusedText, 30000)) << run->Out();
         run->Signal(SIGINT);
-        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();
+        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err() << FormatReport(radio->Report());
         EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
         ExpectOutcomeOnStandardError(run->Err(), "Firmware updating is completed.");
         ExpectFlashesEqualImages();
@@ -567,7 +567,7 @@ TEST_P(TermProgramSignals, WhileWritingAreRefusedAndHonouredAtTheEnd)
             << run->Out() << run->Err() << FormatReport(radio->Report());
         run->Signal(GetParam());
         ASSERT_TRUE(run->WaitForOutput(TermSession::RefusedText, 30000)) << run->Out();
-        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();
+        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err() << FormatReport(radio->Report());
         EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
         ExpectOutcomeOnStandardError(run->Err(), "Firmware updating is completed.");
         ExpectFlashesEqualImages();
@@ -800,7 +800,7 @@ TEST_F(TermProgram, ProgressBarFitsTheTerminal)
         EXPECT_TRUE(reader.ReadUntil([&] { return reader.ended || run->Wait(0) >= 0; }, LongRunMs));
         reader.ReadUntil([&] { return reader.ended; }, 5000);  // what is still on its way
         close(master);
-        EXPECT_EQ(run->Wait(30000), 0) << reader.text << run->Err();
+        EXPECT_EQ(run->Wait(30000), 0) << reader.text << run->Err() << FormatReport(radio->Report());
         ExpectFlashesEqualImages();
 
         int wide = 0;
@@ -987,7 +987,7 @@ TEST_P(TermProgramStops, WhileWritingAreRefused)
             << run->Out() << run->Err() << FormatReport(radio->Report());
         run->Signal(GetParam());
         ASSERT_TRUE(run->WaitForOutput(TermSession::PauseRefusedText, 30000)) << run->Out();
-        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();
+        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err() << FormatReport(radio->Report());
         EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
         EXPECT_EQ(run->Err(), "");
         ExpectFlashesEqualImages();
@@ -1036,7 +1036,7 @@ TEST_F(TermProgram, PortHeldFromTheAnswerWhateverTheRuntimeFolder)
             << second->Out();
         EXPECT_EQ(radio->Report().blocksWritten, 0);
         run->Type("y\n");
-        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err();
+        EXPECT_EQ(run->Wait(LongRunMs), 0) << run->Out() << run->Err() << FormatReport(radio->Report());
         EXPECT_EQ(LastLine(run->Out()), "Firmware updating is completed.");
         ExpectFlashesEqualImages();
     });
