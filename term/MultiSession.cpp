@@ -311,6 +311,12 @@ TermHost::Rest MultiSession::RestFor(size_t except, bool busy, bool wantInput)
             rest.ms = std::min(rest.ms, slots[i]->Seq().TickWaitMs());
         }
     }
+    // At a question that no radio can move past on its own, the loop sleeps
+    // until the answer (or a signal) comes.
+    const auto resting = [](const auto& slot) { return slot->RestsUntilAnswered(); };
+    if (wantInput && std::all_of(slots.begin(), slots.end(), resting)) {
+        rest.ms = TickRhythm::UntilWoken;
+    }
     rest.waitOnPort = [this, except](int ms) {
         std::vector<SerialDriver*> drivers;
         for (size_t i = 0; i < slots.size(); ++i) {

@@ -94,6 +94,11 @@ bool RadioSlot::Writing() const
     return !CanClose(scene) || seq->IsInProgress();
 }
 
+bool RadioSlot::RestsUntilAnswered() const
+{
+    return phase == Phase::Idle || phase == Phase::Ended || (phase == Phase::Ready && seq->RestsUntilStarted());
+}
+
 bool RadioSlot::Rests() const
 {
     return seq->CanStart();

@@ -62,6 +62,10 @@ public:
     bool InStep() const { return inStep; }
     // A processor is being written: a request to end must wait.
     bool Writing() const;
+    // Nothing can happen to this radio until the user answers: not yet
+    // asked, ended, or identified and waiting for the start with its port
+    // closed and no count-down left.
+    bool RestsUntilAnswered() const;
     clsMainSeq& Seq() { return *seq; }
     const clsMainSeq& Seq() const { return *seq; }
     SerialDriver* Driver() const { return driver; }

@@ -6,10 +6,12 @@
 #include "MemoryRadio.h"
 #include "MultiSession.h"
 #include "SeqPrint.h"
+#include "TickRhythm.h"
 #include "VirtualPace.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -30,6 +32,7 @@ public:
     Wake RestAfterTick(const Rest& rest) override
     {
         pace.Rest(rest.busy, rest.ms);  // a settle time's end is a moment the clock must not jump past
+        (rest.wantInput ? questionRests : otherRests).push_back(rest.ms);
         if (eachRest) {
             eachRest();
         }
@@ -64,6 +67,8 @@ public:
     bool inputEnds = false;
     std::function<bool()> signalWhen;
     std::function<void()> eachRest;
+    std::vector<int> questionRests;  // the limit of each rest at a question
+    std::vector<int> otherRests;     // and of every other
 
 private:
     VirtualPace& pace;
@@ -194,6 +199,9 @@ TEST_F(MultiRun, QuestionsAreAskedOnceForAll)
     EXPECT_NE(text.find("COM7: CPU / DSP "), std::string::npos) << text;
     EXPECT_NE(text.find("writes CPU, DSP"), std::string::npos) << text;
     EXPECT_NE(text.find("Writing 2 radios at once takes about"), std::string::npos) << text;
+    // Each question sleeps until its answer: nothing else can move the radios on.
+    EXPECT_EQ(console->questionRests, (std::vector<int> {TickRhythm::UntilWoken, TickRhythm::UntilWoken}));
+    EXPECT_EQ(std::count(console->otherRests.begin(), console->otherRests.end(), TickRhythm::UntilWoken), 0);
 }
 
 // A fault in one radio's data: the others complete; the table and the exit
