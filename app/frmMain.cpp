@@ -17,7 +17,6 @@
 #include "ScenePresenter.h"
 #include "SceneSpeech.h"
 #include "SceneTable.h"
-#include "TickRhythm.h"
 #include "UnitOpening.h"
 #include "WindowKit.h"
 #include "clsGTex.h"
@@ -156,7 +155,7 @@ TForm1::TForm1(clsGTex& catalogue, std::unique_ptr<clsMainSeq> seq, bool startWo
         [this] {
             Timer1Timer();
             // At rest the worker sleeps until a start hurries it (Carry).
-            return sequencer->RestsUntilStarted() ? TickRhythm::UntilWoken : sequencer->TickWaitMs();
+            return sequencer->WaitUntilStartedMs();
         },
         [seq = sequencer.get()](int ms) { seq->WaitForInput(ms); });
     if (startWorker) {

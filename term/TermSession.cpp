@@ -9,7 +9,6 @@
 #include "Platform.h"
 #include "PortList.h"
 #include "SceneTable.h"
-#include "TickRhythm.h"
 #include "TraceLog.h"
 #include "WriteOutcome.h"
 #include "clsMainSeq.h"
@@ -103,7 +102,7 @@ TermHost::Wake TermSession::Tick()
     rest.wantInput = asking != Question::None && !answer;
     // A question with the sequencer at rest: nothing but the answer (or a
     // signal) can move the program, so it sleeps until one comes.
-    rest.ms = rest.wantInput && seq.RestsUntilStarted() ? TickRhythm::UntilWoken : seq.TickWaitMs();
+    rest.ms = rest.wantInput ? seq.WaitUntilStartedMs() : seq.TickWaitMs();
     rest.waitOnPort = [this](int ms) { seq.WaitForInput(ms); };
     host.HoldStops(Unstoppable());
     return host.RestAfterTick(rest);

@@ -102,6 +102,11 @@ bool clsMainSeq::RestsUntilStarted() const
     return ::RestsUntilStarted(state, comm->IsOpen(), inProgress);
 }
 
+int clsMainSeq::WaitUntilStartedMs() const
+{
+    return RestsUntilStarted() ? TickRhythm::UntilWoken : TickWaitMs();
+}
+
 bool clsMainSeq::WaitForInput(int ms)
 {
     return comm->WaitForInput(ms);

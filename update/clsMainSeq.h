@@ -64,6 +64,10 @@ public:
     int TickWaitMs() const;
     // Whether a tick can change nothing until StartUpdate (TickRhythm.h).
     bool RestsUntilStarted() const;
+    // The wait after this tick for whatever a start wakes (a window's
+    // worker, a question of the terminal): TickRhythm::UntilWoken while the
+    // sequencer rests until started, TickWaitMs otherwise.
+    int WaitUntilStartedMs() const;
     // Waits up to ms for the radio's next bytes (cmcComm::WaitForInput); may
     // be called from the thread that paces the ticks.
     bool WaitForInput(int ms);

@@ -441,7 +441,7 @@ int TForm1::Timer1Timer()
     }
     FollowWriting(gauges.writing);
     // At rest the worker sleeps until a start hurries it (Carry).
-    return sequencer->RestsUntilStarted() ? TickRhythm::UntilWoken : sequencer->TickWaitMs();
+    return sequencer->WaitUntilStartedMs();
 }
 
 void TForm1::ShowTitle(const std::string& title)
